@@ -1,0 +1,105 @@
+// CFile on Linux: handle_ holds a file descriptor, -1 while closed.
+#include "CFile.h"
+
+#include "fd_io.h"
+#include "last_error.h"
+#include "native_path.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int Descriptor(intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+}  // namespace
+
+CFile::CFile() : handle_(-1) {}
+
+CFile::~CFile()
+{
+    if (handle_ >= 0)
+        Close();
+}
+
+BOOL CFile::Open(const char* path, UINT flags, CFileException*)
+{
+    if (handle_ >= 0 || !path) {
+        SetLastErrorCode(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int openFlags = O_CLOEXEC | ((flags & modeWrite) ? O_WRONLY : O_RDONLY);
+    if (flags & modeCreate)
+        openFlags |= O_CREAT | O_TRUNC;
+    const int fd = ::open(NativePath(path).c_str(), openFlags, 0644);
+    if (fd < 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    handle_ = fd;
+    return TRUE;
+}
+
+BOOL CFile::Write(const void* data, UINT count)
+{
+    if (handle_ < 0) {
+        SetLastErrorCode(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!WriteAll(Descriptor(handle_), data, count)) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CFile::Flush()
+{
+    if (handle_ < 0) {
+        SetLastErrorCode(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (::fsync(Descriptor(handle_)) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CFile::Close()
+{
+    if (handle_ < 0) {
+        SetLastErrorCode(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The descriptor is gone whatever close reports, so it is never closed twice.
+    const int fd = Descriptor(handle_);
+    handle_ = -1;
+    if (::close(fd) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CFile::Rename(const char* oldName, const char* newName)
+{
+    if (!oldName || !newName || ::rename(NativePath(oldName).c_str(), NativePath(newName).c_str()) != 0) {
+        SetLastErrorFromErrno(oldName && newName ? errno : EINVAL);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CFile::Remove(const char* path)
+{
+    if (!path || ::unlink(NativePath(path).c_str()) != 0) {
+        SetLastErrorFromErrno(path ? errno : EINVAL);
+        return FALSE;
+    }
+    return TRUE;
+}

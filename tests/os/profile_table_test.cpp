@@ -1,0 +1,204 @@
+// The profile functions against one table of cases. The table uses nothing
+// but the three Win32 calls and plain file IO, so that the very same cases
+// also run against the Windows functions themselves; every path is
+// absolute, as Windows needs for a profile of its own.
+#include "TempDir.h"
+#include "win32_api.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+enum class Call { ReadString, ReadInt, Write };
+
+struct ProfileCase {
+    const char* name;
+    std::optional<std::string> before;  // no value: the file does not exist
+    Call call;
+    const char* section;
+    const char* key;
+    const char* text;  // the default of a string read, the value of a write
+    int defaultNumber;
+    DWORD size;
+    std::string expectedText;
+    UINT expectedNumber;  // an integer read's result, a write's BOOL
+    std::optional<std::string> after;
+};
+
+ProfileCase ReadString(const char* name, std::optional<std::string> before, const char* section, const char* key,
+                       const char* defaultText, DWORD size, std::string expected)
+{
+    return {name, before, Call::ReadString, section, key, defaultText, 0, size, expected, 0, before};
+}
+
+ProfileCase ReadInt(const char* name, std::optional<std::string> before, const char* section, const char* key,
+                    int defaultNumber, UINT expected)
+{
+    return {name, before, Call::ReadInt, section, key, nullptr, defaultNumber, 0, "", expected, before};
+}
+
+ProfileCase Write(const char* name, std::optional<std::string> before, const char* section, const char* key,
+                  const char* value, std::optional<std::string> after)
+{
+    return {name, before, Call::Write, section, key, value, 0, 0, "", TRUE, after};
+}
+
+const std::string kLongValue(300, 'v');
+const std::optional<std::string> kNoFile;
+
+const std::vector<ProfileCase>& Cases()
+{
+    static const std::vector<ProfileCase> cases = {
+        // Finding a value.
+        ReadString("missing file gives the default", kNoFile, "Version", "Ver", "2.0.0.0", 260, "2.0.0.0"),
+        ReadString("missing section gives the default", "[Other]\nVer=1\n", "Version", "Ver", "d", 260, "d"),
+        ReadString("missing key gives the default", "[Version]\nAuthor=x\n", "Version", "Ver", "d", 260, "d"),
+        ReadString("NULL default reads as empty", "[Version]\n", "Version", "Ver", nullptr, 260, ""),
+        ReadString("default loses trailing blanks", kNoFile, "Version", "Ver", "2.0 \t ", 260, "2.0"),
+        ReadString("names ignore case", "[vERSION]\nvEr=1\n", "Version", "VER", "d", 260, "1"),
+        ReadString("first of duplicate sections wins", "[V]\nk=1\n[v]\nk=2\n", "V", "k", "d", 260, "1"),
+        ReadString("later duplicate section is not searched", "[V]\na=1\n[V]\nk=2\n", "V", "k", "d", 260, "d"),
+        ReadString("first of duplicate keys wins", "[V]\nk=1\nK=2\n", "V", "k", "d", 260, "1"),
+        ReadString("key of another section is not found", "[A]\nk=1\n[V]\n", "V", "k", "d", 260, "d"),
+        ReadString("lines before any section are in none", "k=0\n[V]\n", "V", "k", "d", 260, "d"),
+        ReadString("empty value is present", "[V]\nk=\n", "V", "k", "d", 260, ""),
+        ReadString("value keeps its own equals signs", "[V]\nk=a=b\n", "V", "k", "d", 260, "a=b"),
+        ReadString("comment line is no key", "[V]\n ;k=1\nk=2\n", "V", "k", "d", 260, "2"),
+        ReadString("white space around names and value", "  [ V ]  \n \t k \t=  a b \t\n", "V", "k", "d", 260,
+                   "a b"),
+        ReadString("CRLF line endings", "[V]\r\nk=1\r\nx=2\r\n", "V", "k", "d", 260, "1"),
+        ReadString("last line without line ending", "[V]\nk=1", "V", "k", "d", 260, "1"),
+        ReadString("byte-order mark is skipped", "\xEF\xBB\xBF[V]\r\nk=1\r\n", "V", "k", "d", 260, "1"),
+        ReadString("GBK bytes come back unchanged", "[V]\nk=\xB0\xE6\xB1\xBE\x81\x5C\n", "V", "k", "d", 260,
+                   "\xB0\xE6\xB1\xBE\x81\x5C"),
+        // Code page 936: the second byte of a character is no ASCII letter,
+        // and no closing bracket.
+        ReadString("GBK second byte keeps its case", "[\x81" "A]\nk=1\n", "\x81" "a", "k", "d", 260, "d"),
+        ReadString("GBK second byte closes no section", "[\x81]x]\nk=1\n", "\x81]x", "k", "d", 260, "1"),
+        // Quotes.
+        ReadString("double quotes are removed", "[V]\nk=\"a b\"\n", "V", "k", "d", 260, "a b"),
+        ReadString("single quotes are removed", "[V]\nk='a'\n", "V", "k", "d", 260, "a"),
+        ReadString("quotes outside the white space", "[V]\nk=  \" a \"  \n", "V", "k", "d", 260, " a "),
+        ReadString("lone opening quote stays", "[V]\nk=\"a\n", "V", "k", "d", 260, "\"a"),
+        ReadString("mismatched quotes stay", "[V]\nk='a\"\n", "V", "k", "d", 260, "'a\""),
+        ReadString("a single quote character stays", "[V]\nk=\"\n", "V", "k", "d", 260, "\""),
+        ReadString("only one pair is removed", "[V]\nk=\"\"a\"\"\n", "V", "k", "d", 260, "\"a\""),
+        // The buffer.
+        ReadString("long value is cut to the buffer less one", "[V]\nk=" + kLongValue + "\n", "V", "k", "d", 260,
+                   kLongValue.substr(0, 259)),
+        ReadString("value that just fits", "[V]\nk=abc\n", "V", "k", "d", 4, "abc"),
+        ReadString("value one byte too long", "[V]\nk=abcd\n", "V", "k", "d", 4, "abc"),
+        ReadString("default is cut too", kNoFile, "V", "k", "abcdef", 3, "ab"),
+        ReadString("buffer of one byte", "[V]\nk=abc\n", "V", "k", "d", 1, ""),
+        ReadString("buffer of no bytes", "[V]\nk=abc\n", "V", "k", "d", 0, ""),
+        // Numbers.
+        ReadInt("decimal", "[V]\nn=12\n", "V", "n", 9, 12),
+        ReadInt("negative", "[V]\nn=-5\n", "V", "n", 9, static_cast<UINT>(-5)),
+        ReadInt("plus sign", "[V]\nn=+7\n", "V", "n", 9, 7),
+        ReadInt("hexadecimal", "[V]\nn=0x1F\n", "V", "n", 9, 31),
+        ReadInt("negative hexadecimal", "[V]\nn=-0x10\n", "V", "n", 9, static_cast<UINT>(-16)),
+        ReadInt("stops at the first other character", "[V]\nn=\" 42abc\"\n", "V", "n", 9, 42),
+        ReadInt("wraps at 32 bits", "[V]\nn=4294967297\n", "V", "n", 9, 1),
+        ReadInt("quoted number", "[V]\nn='8'\n", "V", "n", 9, 8),
+        ReadInt("not a number reads as 0", "[V]\nn=abc\n", "V", "n", 9, 0),
+        ReadInt("empty value gives the default", "[V]\nn=\n", "V", "n", 9, 9),
+        ReadInt("missing key gives the default", "[V]\n", "V", "n", -3, static_cast<UINT>(-3)),
+        ReadInt("missing file gives the default", kNoFile, "V", "n", 4, 4),
+        // Writing.
+        Write("creates the file", kNoFile, "Version", "Ver", "2.0.0.0", "[Version]\r\nVer=2.0.0.0\r\n"),
+        Write("writes an empty value", kNoFile, "V", "k", "", "[V]\r\nk=\r\n"),
+        Write("appends a new section with the file's line ending", "[A]\nx=1\n", "V", "k", "v",
+              "[A]\nx=1\n[V]\nk=v\n"),
+        Write("ends an unended last line first", "[A]\r\nx=1", "V", "k", "v", "[A]\r\nx=1\r\n[V]\r\nk=v\r\n"),
+        Write("new key goes at the end of its section", "[V]\r\na=1\r\n\r\n[B]\r\nb=2\r\n", "V", "k", "v",
+              "[V]\r\na=1\r\nk=v\r\n\r\n[B]\r\nb=2\r\n"),
+        Write("new key in an empty section", "[V]\n[B]\n", "V", "k", "v", "[V]\nk=v\n[B]\n"),
+        Write("new key in the last section without line ending", "[V]\na=1", "V", "k", "v", "[V]\na=1\nk=v\n"),
+        Write("replaces in place and keeps every other byte",
+              "; head\r\n[V]\r\n; note\r\n  Ver = 1.0 \r\nAuthor=X\r\n\r\n", "V", "Ver", "2.0",
+              "; head\r\n[V]\r\n; note\r\nVer=2.0\r\nAuthor=X\r\n\r\n"),
+        Write("keeps the file's spelling of the key", "[version]\nVER=1\n", "Version", "Ver", "2",
+              "[version]\nVER=2\n"),
+        Write("keeps mixed line endings", "[V]\r\nk=1\nx=2\r\n", "V", "k", "3", "[V]\r\nk=3\nx=2\r\n"),
+        Write("writes into the first of duplicate sections", "[V]\nk=1\n[V]\nk=2\n", "V", "k", "3",
+              "[V]\nk=3\n[V]\nk=2\n"),
+        Write("keeps the byte-order mark", "\xEF\xBB\xBF[V]\r\nk=1\r\n", "V", "k", "2",
+              "\xEF\xBB\xBF[V]\r\nk=2\r\n"),
+        Write("keeps lines before any section", "k=0\n", "V", "k", "1", "k=0\n[V]\nk=1\n"),
+        Write("GBK bytes stay as they are", "[V]\nName=\xB0\xE6\xB1\xBE\n", "V", "Ver", "\xD6\xD0\x81\x5C",
+              "[V]\nName=\xB0\xE6\xB1\xBE\nVer=\xD6\xD0\x81\x5C\n"),
+        Write("NULL value deletes the key", "[V]\nk=1\nx=2\n", "V", "k", nullptr, "[V]\nx=2\n"),
+        Write("NULL key deletes the section", "[A]\na=1\n[V]\nk=1\n; c\n[B]\nb=2\n", "V", nullptr, "ignored",
+              "[A]\na=1\n[B]\nb=2\n"),
+        Write("deleting a missing key changes nothing", "[V]\nx=2\n", "V", "k", nullptr, "[V]\nx=2\n"),
+        Write("deleting in a missing file creates none", kNoFile, "V", "k", nullptr, kNoFile),
+    };
+    return cases;
+}
+
+// A failing row is named, not dumped byte by byte.
+void PrintTo(const ProfileCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ProfileTable : public ::testing::TestWithParam<ProfileCase> {
+};
+
+TEST_P(ProfileTable, BehavesAsWindows)
+{
+    const ProfileCase& row = GetParam();
+    TempDir dir;
+    const std::string file = dir / "profile.ini";
+    if (row.before)
+        WriteFile(file, *row.before);
+
+    switch (row.call) {
+    case Call::ReadString: {
+        // Bytes past the buffer must never be touched.
+        std::vector<char> buffer(row.size + 16, '#');
+        const DWORD count = GetPrivateProfileStringA(row.section, row.key, row.text, buffer.data(), row.size,
+                                                     file.c_str());
+        EXPECT_EQ(count, row.expectedText.size());
+        if (row.size > 0) {
+            EXPECT_EQ(std::string(buffer.data()), row.expectedText);
+        }
+        EXPECT_EQ(std::string(buffer.begin() + row.size, buffer.end()), std::string(16, '#'));
+        break;
+    }
+    case Call::ReadInt:
+        EXPECT_EQ(GetPrivateProfileIntA(row.section, row.key, row.defaultNumber, file.c_str()), row.expectedNumber);
+        break;
+    case Call::Write:
+        EXPECT_EQ(WritePrivateProfileStringA(row.section, row.key, row.text, file.c_str()),
+                  static_cast<BOOL>(row.expectedNumber));
+        break;
+    }
+
+    EXPECT_EQ(testsupport::Exists(file), row.after.has_value());
+    if (row.after) {
+        EXPECT_EQ(ReadFile(file), *row.after);
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<ProfileCase>& info)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileTable, ::testing::ValuesIn(Cases()), RowName);
+
+}  // namespace

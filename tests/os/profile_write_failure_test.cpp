@@ -1,0 +1,132 @@
+// A profile write that cannot be completed leaves the file exactly as it
+// was, and no temporary file behind.
+#include "TempDir.h"
+#include "directory_listing.h"
+#include "small_tmpfs.h"
+#include "win32_api.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kRecord = "; kept\r\n[Version]\r\nVer=3.1.0.2\r\nAuthor=TAVRO\r\n";
+
+TEST(ProfileWriteFailure, ReadOnlyDirectoryKeepsTheRecord)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories; the full-disk test covers this path";
+    TempDir dir;
+    const std::string file = dir / "TAVROUpdate.ini";
+    WriteFile(file, kRecord);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+    EXPECT_FALSE(WritePrivateProfileStringA("Version", "Ver", "9.9", file.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadFile(file), kRecord);
+    EXPECT_EQ(ListDirectory(dir.path().string()), std::vector<std::string>{"TAVROUpdate.ini"});
+}
+
+TEST(ProfileWriteFailure, FullDiskKeepsTheRecord)
+{
+    TempDir dir;
+    const std::string mountPoint = dir / "small";
+    fs::create_directory(mountPoint);
+    SmallTmpfs disk(mountPoint, 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.failure();
+    const std::string file = mountPoint + "/TAVROUpdate.ini";
+    WriteFile(file, kRecord);
+
+    const std::string tooLarge(128 * 1024, 'x');
+    EXPECT_FALSE(WritePrivateProfileStringA("Version", "Ver", tooLarge.c_str(), file.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    const std::string after = ReadFile(file);
+    EXPECT_TRUE(after == kRecord) << "the record changed; it now holds " << after.size() << " bytes";
+    EXPECT_EQ(ListDirectory(mountPoint), std::vector<std::string>{"TAVROUpdate.ini"});
+}
+
+TEST(ProfileWriteFailure, MissingDirectoryCreatesNothing)
+{
+    TempDir dir;
+    const std::string file = dir / "missing\\TAVROUpdate.ini";
+    EXPECT_FALSE(WritePrivateProfileStringA("Version", "Ver", "1", file.c_str()));
+    EXPECT_TRUE(ListDirectory(dir.path().string()).empty());
+}
+
+TEST(ProfileWriteFailure, DirectoryInPlaceOfTheFileStays)
+{
+    TempDir dir;
+    const std::string file = dir / "TAVROUpdate.ini";
+    fs::create_directory(file);
+    EXPECT_FALSE(WritePrivateProfileStringA("Version", "Ver", "1", file.c_str()));
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(ListDirectory(dir.path().string()), std::vector<std::string>{"TAVROUpdate.ini"});
+}
+
+// Text that would not read back as written would change the file's
+// structure instead (a line break could smuggle in a key of its own).
+TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
+{
+    struct Row {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"line feed in value", "Version", "Ver", "1\nAuthor=evil"},
+        {"carriage return in value", "Version", "Ver", "1\r"},
+        {"line break in key", "Version", "V\ner", "1"},
+        {"line break in section", "Ver\nsion", "Ver", "1"},
+        {"equals sign in key", "Version", "V=er", "1"},
+        {"key that is a comment", "Version", ";Ver", "1"},
+        {"key that is a section", "Version", "[Ver]", "1"},
+        {"closing bracket in section", "Ver]sion", "Ver", "1"},
+        {"blanks around key", "Version", " Ver", "1"},
+        {"NULL section", nullptr, "Ver", "1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string file = dir / "TAVROUpdate.ini";
+        WriteFile(file, kRecord);
+        EXPECT_FALSE(WritePrivateProfileStringA(row.section, row.key, row.value, file.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(ReadFile(file), kRecord);
+    }
+}
+
+TEST(ProfileWrite, KeepsThePermissionsOfTheFile)
+{
+    TempDir dir;
+    const std::string file = dir / "TAVROUpdate.ini";
+    WriteFile(file, kRecord);
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(WritePrivateProfileStringA("Version", "Ver", "4.0", file.c_str()));
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST(ProfileWrite, BackslashesInThePathAreSeparators)
+{
+    TempDir dir;
+    fs::create_directory(dir / "config");
+    const std::string windowsStyle = dir.path().string() + "\\config\\TAVROUpdate.ini";
+    ASSERT_TRUE(WritePrivateProfileStringA("Version", "Ver", "2.0.0.0", windowsStyle.c_str()));
+    EXPECT_EQ(ReadFile(dir / "config/TAVROUpdate.ini"), "[Version]\r\nVer=2.0.0.0\r\n");
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetPrivateProfileStringA("Version", "Ver", "", buffer, sizeof buffer, windowsStyle.c_str()), 7u);
+    EXPECT_STREQ(buffer, "2.0.0.0");
+}
+
+}  // namespace
