@@ -1,0 +1,245 @@
+#include "UrlRequest.h"
+
+#include "TransferTimeouts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+namespace wininet {
+
+namespace {
+
+// WinInet documents no limit of its own; this is WinHTTP's default, and
+// enough for any real chain of redirects.
+constexpr long kMaxRedirects = 10;
+// While connecting, libcurl enforces the connect time-out itself; wake up
+// now and then anyway so a failure is noticed promptly.
+constexpr int kConnectPollMs = 1000;
+// libcurl's receive buffer, and so the most one write chunk can hold.
+constexpr long kReceiveBufferSize = 65536;
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(const char* data, size_t size, const char* prefix)
+{
+    size_t length = std::strlen(prefix);
+    return size >= length && strncasecmp(data, prefix, length) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<UrlRequest> UrlRequest::Open(const RequestSettings& settings)
+{
+    InitialiseCurlOnce();
+    std::unique_ptr<UrlRequest> request(new UrlRequest());
+    if (!request->Configure(settings))
+        return nullptr;
+    request->Drive([&] { return request->headersDone_; });
+    if (!request->headersDone_ && !(request->finished_ && request->result_ == CURLE_OK))
+        return nullptr;
+    return request;
+}
+
+bool UrlRequest::Configure(const RequestSettings& settings)
+{
+    multi_ = curl_multi_init();
+    easy_ = curl_easy_init();
+    if (multi_ == nullptr || easy_ == nullptr)
+        return false;
+    for (const std::string& header : settings.headers) {
+        curl_slist* grown = curl_slist_append(headers_, header.c_str());
+        if (grown == nullptr)
+            return false;
+        headers_ = grown;
+    }
+    TransferTimeouts timeouts = CurrentTransferTimeouts();
+    receiveTimeout_ = std::chrono::milliseconds(timeouts.receiveMs);
+
+    bool ok = curl_easy_setopt(easy_, CURLOPT_URL, settings.url.c_str()) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs)) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize) == CURLE_OK &&
+              // A proxy's CONNECT answer is not the response the caller waits for.
+              curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &UrlRequest::OnBody) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &UrlRequest::OnHeader) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &UrlRequest::OnConnected) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this) == CURLE_OK;
+    if (ok && !settings.agent.empty())
+        ok = curl_easy_setopt(easy_, CURLOPT_USERAGENT, settings.agent.c_str()) == CURLE_OK;
+    // An empty proxy name turns off the environment's proxies.
+    if (ok && !settings.useProxy)
+        ok = curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
+    held_.reserve(kReceiveBufferSize);
+    return ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+}
+
+UrlRequest::~UrlRequest()
+{
+    if (multi_ != nullptr && easy_ != nullptr)
+        curl_multi_remove_handle(multi_, easy_);
+    curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+    curl_slist_free_all(headers_);
+}
+
+bool UrlRequest::Read(char* buffer, size_t size, size_t& count)
+{
+    count = TakeHeld(buffer, size);
+    if (count > 0 || size == 0)
+        return true;
+    if (finished_)
+        return result_ == CURLE_OK;
+
+    target_ = buffer;
+    room_ = size;
+    delivered_ = 0;
+    if (paused_) {
+        // libcurl may hand over what it kept back right inside this call.
+        paused_ = false;
+        if (curl_easy_pause(easy_, CURLPAUSE_CONT) != CURLE_OK)
+            Fail(CURLE_RECV_ERROR);
+    }
+    if (delivered_ == 0)
+        Drive([&] { return delivered_ > 0; });
+    count = delivered_;
+    target_ = nullptr;
+    room_ = 0;
+    return count > 0 || result_ == CURLE_OK;
+}
+
+long UrlRequest::StatusCode() const
+{
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+// Runs the transfer until `enough()` holds or it ends. Only the time spent
+// waiting here counts against the receive time-out, as with a blocking
+// receive: a reader that pauses between reads is not timed.
+template <class Enough>
+void UrlRequest::Drive(Enough enough)
+{
+    lastActivity_ = Clock::now();
+    while (!finished_) {
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            Fail(CURLE_RECV_ERROR);
+            return;
+        }
+        CollectResult();
+        if (finished_ || enough())
+            return;
+        int waitMs = kConnectPollMs;
+        if (connected_) {
+            auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity_);
+            if (idle >= receiveTimeout_) {
+                Fail(CURLE_OPERATION_TIMEDOUT);
+                return;
+            }
+            waitMs = static_cast<int>(std::min<long long>((receiveTimeout_ - idle).count(), kConnectPollMs));
+        }
+        if (curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+            Fail(CURLE_RECV_ERROR);
+            return;
+        }
+    }
+}
+
+void UrlRequest::CollectResult()
+{
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            finished_ = true;
+            result_ = message->data.result;
+        }
+    }
+}
+
+void UrlRequest::Fail(CURLcode reason)
+{
+    finished_ = true;
+    result_ = reason;
+}
+
+size_t UrlRequest::TakeHeld(char* buffer, size_t size)
+{
+    size_t count = std::min(size, held_.size() - heldOffset_);
+    if (count == 0)
+        return 0;
+    std::memcpy(buffer, held_.data() + heldOffset_, count);
+    heldOffset_ += count;
+    if (heldOffset_ == held_.size()) {
+        held_.clear();
+        heldOffset_ = 0;
+    }
+    return count;
+}
+
+size_t UrlRequest::OnBody(char* data, size_t size, size_t count, void* self)
+{
+    auto* request = static_cast<UrlRequest*>(self);
+    size_t length = size * count;
+    // Keep back nothing more than one chunk: libcurl holds the next one for
+    // us and stops receiving until we ask again.
+    if (!request->held_.empty()) {
+        request->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    request->headersDone_ = true;
+    request->lastActivity_ = Clock::now();
+    size_t direct = std::min(length, request->room_);
+    if (direct > 0) {
+        std::memcpy(request->target_, data, direct);
+        request->target_ += direct;
+        request->room_ -= direct;
+        request->delivered_ += direct;
+    }
+    request->held_.assign(data + direct, data + length);
+    return length;
+}
+
+size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* request = static_cast<UrlRequest*>(self);
+    size_t length = size * count;
+    request->lastActivity_ = Clock::now();
+    if (StartsWithNoCase(data, length, "HTTP/")) {
+        request->sawLocation_ = false;
+    } else if (StartsWithNoCase(data, length, "Location:")) {
+        request->sawLocation_ = true;
+    } else if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
+        // The end of one response's headers: final unless it is an interim
+        // response or a redirect that libcurl is about to follow.
+        long status = request->StatusCode();
+        bool redirect = status >= 300 && status < 400 && request->sawLocation_;
+        if (status >= 200 && !redirect)
+            request->headersDone_ = true;
+    }
+    return length;
+}
+
+int UrlRequest::OnConnected(void* self, char*, char*, int, int)
+{
+    auto* request = static_cast<UrlRequest*>(self);
+    request->connected_ = true;
+    request->lastActivity_ = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace wininet

@@ -1,0 +1,76 @@
+// One HTTP GET driven step by step by libcurl, so that the body is pulled by
+// the reader: the transfer is paused while nobody reads, and at most one of
+// libcurl's write chunks waits here between reads.
+#pragma once
+
+#include "HandleTable.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wininet {
+
+struct RequestSettings {
+    std::string url;
+    std::string agent;
+    bool useProxy = true;  // the proxies the environment configures
+    std::vector<std::string> headers;
+};
+
+class UrlRequest : public InternetHandle {
+public:
+    // Sends the request and waits for the headers of the final response
+    // (redirects followed); nullptr when they do not arrive.
+    static std::unique_ptr<UrlRequest> Open(const RequestSettings& settings);
+    ~UrlRequest() override;
+    UrlRequest(const UrlRequest&) = delete;
+    UrlRequest& operator=(const UrlRequest&) = delete;
+
+    // Up to `size` bytes of the body. False on a transfer error; true with
+    // count 0 at the end of the body.
+    bool Read(char* buffer, size_t size, size_t& count);
+    long StatusCode() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    UrlRequest() = default;
+    bool Configure(const RequestSettings& settings);
+    template <class Enough>
+    void Drive(Enough enough);
+    void CollectResult();
+    void Fail(CURLcode reason);
+    size_t TakeHeld(char* buffer, size_t size);
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static int OnConnected(void* self, char*, char*, int, int);
+
+    CURLM* multi_ = nullptr;
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    std::chrono::milliseconds receiveTimeout_{0};
+
+    bool connected_ = false;   // the request may go out; the receive time-out applies
+    bool sawLocation_ = false; // the current response redirects
+    bool headersDone_ = false; // the final response's headers are in
+    bool paused_ = false;
+    bool finished_ = false;
+    CURLcode result_ = CURLE_OK;
+    Clock::time_point lastActivity_;
+
+    // The reader's buffer while a Read is under way.
+    char* target_ = nullptr;
+    size_t room_ = 0;
+    size_t delivered_ = 0;
+
+    // What arrived when the reader had no room left: at most one chunk.
+    std::vector<char> held_;
+    size_t heldOffset_ = 0;
+};
+
+}  // namespace wininet

@@ -1,0 +1,140 @@
+// The WinInet calls the updater makes, over UrlRequest.
+//
+// Cache flags: there is no local cache here, so INTERNET_FLAG_RELOAD and
+// INTERNET_FLAG_NO_CACHE_WRITE hold by construction. What remains is what
+// WinInet puts on the wire: for INTERNET_FLAG_PRAGMA_NOCACHE, and for
+// INTERNET_FLAG_RELOAD as well, a no-cache request header so that caches on
+// the way pass the request to the origin server. We send it as
+// "Pragma: no-cache", the form every HTTP/1.0 and HTTP/1.1 cache honours.
+//
+// Proxies: both preconfigured access types take the proxies of the
+// environment (http_proxy, https_proxy, all_proxy, no_proxy). There is no
+// automatic-configuration script on Linux, so "without the script" is the
+// same configuration.
+#include "HandleTable.h"
+#include "UrlRequest.h"
+#include "win32_api.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using wininet::RequestSettings;
+using wininet::UrlRequest;
+
+struct InternetSession : wininet::InternetHandle {
+    std::string agent;
+    DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
+};
+
+// The CR LF separated header lines of WinInet's header block; a length of
+// -1 means the block is zero-terminated. False for a line without a colon.
+bool SplitHeaderBlock(LPCSTR block, DWORD length, std::vector<std::string>& lines)
+{
+    if (block == nullptr)
+        return true;
+    std::string text = length == static_cast<DWORD>(-1) ? std::string(block) : std::string(block, length);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty()) {
+            if (line.find(':') == std::string::npos)
+                return false;
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR /*proxy*/, LPCSTR /*proxyBypass*/, DWORD /*flags*/)
+{
+    // A named proxy is not needed by the updater and not offered here.
+    if (accessType != INTERNET_OPEN_TYPE_PRECONFIG && accessType != INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY &&
+        accessType != INTERNET_OPEN_TYPE_DIRECT)
+        return nullptr;
+    auto session = std::make_unique<InternetSession>();
+    session->agent = agent != nullptr ? agent : "";
+    session->accessType = accessType;
+    return wininet::AddHandle(std::move(session));
+}
+
+HINTERNET InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD flags,
+                           UINT_PTR /*context*/)
+{
+    auto* session = wininet::FindHandle<InternetSession>(internet);
+    if (session == nullptr || url == nullptr)
+        return nullptr;
+    RequestSettings settings;
+    settings.url = url;
+    settings.agent = session->agent;
+    settings.useProxy = session->accessType != INTERNET_OPEN_TYPE_DIRECT;
+    if (!SplitHeaderBlock(headers, headersLength, settings.headers))
+        return nullptr;
+    if (flags & (INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_RELOAD))
+        settings.headers.push_back("Pragma: no-cache");
+
+    // Only an absolute http or https URL is opened; libcurl would otherwise
+    // guess a scheme for "host/path".
+    CURLU* parsed = curl_url();
+    char* scheme = nullptr;
+    bool usable = parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+                  curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                  (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
+    curl_free(scheme);
+    curl_url_cleanup(parsed);
+    if (!usable)
+        return nullptr;
+
+    std::unique_ptr<UrlRequest> request = UrlRequest::Open(settings);
+    return request ? wininet::AddHandle(std::move(request)) : nullptr;
+}
+
+BOOL InternetReadFile(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD read)
+{
+    auto* request = wininet::FindHandle<UrlRequest>(handle);
+    if (request == nullptr || read == nullptr || (buffer == nullptr && toRead > 0))
+        return FALSE;
+    size_t count = 0;
+    bool ok = request->Read(static_cast<char*>(buffer), toRead, count);
+    *read = static_cast<DWORD>(count);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL InternetCloseHandle(HINTERNET handle)
+{
+    return wininet::RemoveHandle(handle) ? TRUE : FALSE;
+}
+
+BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength, LPDWORD /*index*/)
+{
+    auto* request = wininet::FindHandle<UrlRequest>(handle);
+    if (request == nullptr || buffer == nullptr || bufferLength == nullptr ||
+        (infoLevel & ~HTTP_QUERY_FLAG_NUMBER) != HTTP_QUERY_STATUS_CODE)
+        return FALSE;
+    long status = request->StatusCode();
+    if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
+        if (*bufferLength < sizeof(DWORD))
+            return FALSE;
+        *static_cast<DWORD*>(buffer) = static_cast<DWORD>(status);
+        *bufferLength = sizeof(DWORD);
+        return TRUE;
+    }
+    char text[24];
+    int length = std::snprintf(text, sizeof text, "%ld", status);
+    // Too small: WinInet reports the size needed, the terminating zero included.
+    if (*bufferLength < static_cast<DWORD>(length) + 1) {
+        *bufferLength = static_cast<DWORD>(length) + 1;
+        return FALSE;
+    }
+    std::memcpy(buffer, text, static_cast<size_t>(length) + 1);
+    *bufferLength = static_cast<DWORD>(length);
+    return TRUE;
+}

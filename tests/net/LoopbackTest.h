@@ -1,0 +1,56 @@
+// A test that talks to its own HTTP server on 127.0.0.1, whatever proxies
+// the environment names.
+#pragma once
+
+#include "httpfixture/Server.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace nettest {
+
+// Sets (or, with nullopt, removes) an environment variable for a scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, std::optional<std::string> value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// Short transfer time-outs for a scope; the defaults come back after it.
+class ScopedTransferTimeouts {
+public:
+    ScopedTransferTimeouts(unsigned connectMs, unsigned receiveMs);
+    ~ScopedTransferTimeouts();
+};
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    ScopedEnvironment noProxy_{"no_proxy", "*"};
+    httpfixture::Server server_;
+};
+
+// A port on 127.0.0.1 that is bound but never listens, so connecting to
+// it is refused, and no one else can take it while this lives.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::string Url(const std::string& path) const;
+
+private:
+    int socket_ = -1;
+    unsigned port_ = 0;
+};
+
+}  // namespace nettest

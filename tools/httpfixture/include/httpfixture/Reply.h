@@ -1,0 +1,53 @@
+// Scripted responses of the test server. Each one is fixed when it is
+// registered and replayed for every request to its path.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace httpfixture {
+
+struct Exchange;  // one response under way, defined by the server
+
+class Reply {
+public:
+    using Respond = std::function<void(Exchange&)>;
+
+    // Exactly `bytes` (NUL bytes included), with a Content-Length.
+    static Reply Body(std::string bytes, int status = 200);
+    // Chunked transfer encoding, one chunk per non-empty piece, each piece
+    // written to the socket on its own; `gap` is waited between pieces.
+    static Reply Chunked(std::vector<std::string> pieces, std::chrono::milliseconds gap = {});
+    // Announces `announced` bytes in Content-Length, sends `sent` and
+    // closes the connection.
+    static Reply CutShort(std::string sent, uint64_t announced);
+    // Chunked; closes the connection after the pieces, before the last chunk.
+    static Reply ChunkedCutShort(std::vector<std::string> pieces);
+    // A redirect to `location`, a path on this server or an absolute URL.
+    static Reply Redirect(std::string location, int status = 302);
+    // Sends the headers (announcing one byte more than `sent`) and `sent`,
+    // then nothing until `hold` passes or the server stops; then closes.
+    static Reply Stall(std::string sent, std::chrono::milliseconds hold);
+    // Sends nothing at all until `hold` passes or the server stops; then
+    // an empty 200 response.
+    static Reply StallBeforeHeaders(std::chrono::milliseconds hold);
+    // `size` bytes of GeneratedByte, produced while they are sent, so any
+    // size costs no memory.
+    static Reply Generated(uint64_t size);
+
+    explicit Reply(Respond respond) : respond_(std::move(respond)) {}
+    void operator()(Exchange& exchange) const { respond_(exchange); }
+
+private:
+    Respond respond_;
+};
+
+// The byte at `offset` of a generated body.
+unsigned char GeneratedByte(uint64_t offset);
+// A whole generated body of `size` bytes, for checking small ones.
+std::string GeneratedBody(size_t size);
+
+}  // namespace httpfixture

@@ -1,0 +1,44 @@
+// An HTTP server on its own threads, listening from construction to
+// destruction. Responses are scripted per path (Reply) or taken from a
+// directory; every request is recorded.
+#pragma once
+
+#include "httpfixture/RecordedRequest.h"
+#include "httpfixture/Reply.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace httpfixture {
+
+class Server {
+public:
+    // Port 0 takes any free port. Throws std::runtime_error when the
+    // address cannot be bound.
+    explicit Server(uint16_t port = 0, const std::string& bindAddress = "127.0.0.1");
+    // Ends stalls and waits at once, then stops.
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    uint16_t Port() const;
+    // "http://ADDRESS:PORT" followed by `pathAndQuery`.
+    std::string Url(const std::string& pathAndQuery) const;
+
+    // Answers GET requests for exactly `path`; a later reply for the same
+    // path replaces the earlier one. Unknown paths get 404.
+    void Route(const std::string& path, Reply reply);
+    // Serves the files below `directory` under `mountPoint` ("/" or
+    // "/name"); false when it is not a directory.
+    bool ServeDirectory(const std::string& mountPoint, const std::string& directory);
+
+    std::vector<RecordedRequest> Requests() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace httpfixture

@@ -1,0 +1,119 @@
+#include "httpfixture/Server.h"
+
+#include "Exchange.h"
+#include "StopSignal.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace httpfixture {
+
+struct Server::State {
+    httplib::Server http;
+    std::string address;
+    int port = 0;
+    std::thread listener;
+    std::atomic<bool> listenEnded{false};
+    StopSignal stop;
+
+    mutable std::mutex lock;
+    std::map<std::string, Reply> routes;
+    std::vector<RecordedRequest> received;
+
+    void Record(const httplib::Request& request)
+    {
+        RecordedRequest record;
+        record.method = request.method;
+        record.path = request.path;
+        size_t question = request.target.find('?');
+        if (question != std::string::npos)
+            record.query = request.target.substr(question + 1);
+        for (const auto& header : request.headers)
+            record.headers.emplace_back(header.first, header.second);
+        std::lock_guard<std::mutex> hold(lock);
+        received.push_back(std::move(record));
+    }
+
+    void Answer(const httplib::Request& request, httplib::Response& response)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        auto route = routes.find(request.path);
+        if (route == routes.end()) {
+            hold.unlock();
+            response.status = 404;
+            response.set_content("Not Found", "text/plain");
+            return;
+        }
+        Reply reply = route->second;  // a copy: the reply may stall, unlocked
+        hold.unlock();
+        Exchange exchange{request, response, stop};
+        reply(exchange);
+    }
+};
+
+Server::Server(uint16_t port, const std::string& bindAddress) : state_(std::make_unique<State>())
+{
+    State& state = *state_;
+    state.address = bindAddress;
+    // Recorded before routing, so files, unknown paths and responses that
+    // are cut short all leave a record.
+    state.http.set_pre_routing_handler([&state](const httplib::Request& request, httplib::Response&) {
+        state.Record(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    state.http.Get(".*", [&state](const httplib::Request& request, httplib::Response& response) {
+        state.Answer(request, response);
+    });
+
+    state.port = port == 0 ? state.http.bind_to_any_port(bindAddress)
+                           : (state.http.bind_to_port(bindAddress, port) ? port : -1);
+    if (state.port <= 0)
+        throw std::runtime_error("cannot listen on " + bindAddress + ":" + std::to_string(port));
+    state.listener = std::thread([&state] {
+        state.http.listen_after_bind();
+        state.listenEnded = true;
+    });
+    // The socket already accepts connections; wait until the server would
+    // also notice a stop, or the destructor could miss it and never return.
+    while (!state.http.is_running() && !state.listenEnded)
+        std::this_thread::yield();
+}
+
+Server::~Server()
+{
+    state_->stop.Stop();
+    state_->http.stop();
+    state_->listener.join();
+}
+
+uint16_t Server::Port() const
+{
+    return static_cast<uint16_t>(state_->port);
+}
+
+std::string Server::Url(const std::string& pathAndQuery) const
+{
+    return "http://" + state_->address + ":" + std::to_string(state_->port) + pathAndQuery;
+}
+
+void Server::Route(const std::string& path, Reply reply)
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->routes.insert_or_assign(path, std::move(reply));
+}
+
+bool Server::ServeDirectory(const std::string& mountPoint, const std::string& directory)
+{
+    return state_->http.set_mount_point(mountPoint, directory);
+}
+
+std::vector<RecordedRequest> Server::Requests() const
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->received;
+}
+
+}  // namespace httpfixture
