@@ -1,0 +1,109 @@
+#include "RunFixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Gbk.h"
+#include "LoopbackEndpoint.h"
+#include "PlatformTesting.h"
+#include "TAVROUpdate.h"
+#include "UiThreadRunner.h"
+#include "WindowSystem.h"
+#include "resource.h"
+
+namespace testsupport {
+namespace {
+
+constexpr DWORD kDialogWait = 10000;
+constexpr DWORD kWorkerWait = 120000;
+
+std::string describeId(int control) { return control == 0 ? "dialog" : std::to_string(control); }
+
+}  // namespace
+
+std::string Describe(const wcore::Change& change)
+{
+    const std::string who = describeId(change.control);
+    switch (change.property) {
+    case wcore::Property::Text:
+        return who + " text " + GbkToUtf8(change.text.str());
+    case wcore::Property::Visible:
+        return who + (change.value ? " shown" : " hidden");
+    case wcore::Property::Enabled:
+        return who + (change.value ? " enabled" : " disabled");
+    case wcore::Property::Range:
+        return who + " range " + std::to_string(LOWORD(change.value)) + "-" + std::to_string(HIWORD(change.value));
+    case wcore::Property::Step:
+        return who + " step " + std::to_string(change.value);
+    case wcore::Property::Position:
+        return who + " pos " + std::to_string(change.value);
+    case wcore::Property::MenuItem:
+        return "menu " + std::to_string(change.value2) + ((change.value & MF_GRAYED) ? " grayed" : " enabled");
+    case wcore::Property::Icon:
+        return who + " icon";
+    case wcore::Property::Iconic:
+        return who + (change.value ? " minimised" : " restored");
+    case wcore::Property::IconDrawn:
+        return who + " icon drawn at " + std::to_string(change.value) + "," + std::to_string(change.value2);
+    }
+    return who + " ?";
+}
+
+RunFixture::RunFixture()
+    : install(root / "install"),
+      config(root / "config"),
+      temp(root / "temp"),
+      record(root / "config/TAVROUpdate.ini"),
+      server(kEndpointPort),
+      originalDirectory_(std::filesystem::current_path().string())
+{
+    for (const std::string* directory : {&install, &config, &temp})
+        std::filesystem::create_directory(*directory);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    std::filesystem::current_path(install);
+}
+
+RunFixture::~RunFixture() { std::filesystem::current_path(originalDirectory_); }
+
+void RunFixture::ReplyVersion(const std::string& body)
+{
+    server.Route(kEndpointPath, httpfixture::Reply::Body(body));
+}
+
+RunOutcome RunFixture::Run()
+{
+    RunOutcome outcome;
+    UiThreadRunner ui([] { theApp.InitInstance(); });
+    HWND dialog = wcore::WaitForDialog(IDD_UPDATE_DIALOG, kDialogWait);
+    if (dialog == nullptr) {
+        ADD_FAILURE() << "the dialog did not appear";
+        return outcome;
+    }
+    const size_t before = wcore::Journal(dialog).size();
+    wcore::Click(dialog, IDC_START);
+    // A sent message waits behind the queued click, so the worker has been
+    // started once it returns.
+    wsys::Send(dialog, WM_USER, 0, 0);
+    outcome.workerEnded = platform_testing::WaitForThreadsToEnd(kWorkerWait, &outcome.exitCode);
+
+    const std::vector<wcore::Change> journal = wcore::Journal(dialog);
+    for (size_t i = before; i < journal.size(); ++i)
+        outcome.changes.push_back(Describe(journal[i]));
+    const size_t runningStateChanges = 6;
+    for (size_t i = runningStateChanges; i < outcome.changes.size(); ++i)
+        outcome.workerChanges.push_back(outcome.changes[i]);
+    outcome.status = wcore::InspectControl(dialog, IDC_STATUS);
+    outcome.progress = wcore::InspectControl(dialog, IDC_PROGRESS);
+    outcome.start = wcore::InspectControl(dialog, IDC_START);
+    outcome.close = wcore::InspectControl(dialog, IDC_CLOSE);
+    for (const wcore::MenuItem& item : wcore::SystemMenu(dialog))
+        if (item.id == SC_CLOSE)
+            outcome.systemMenuCloseGrayed = (item.flags & MF_GRAYED) != 0;
+    wcore::PressKey(dialog, wcore::Key::Escape);
+    return outcome;
+}
+
+}  // namespace testsupport

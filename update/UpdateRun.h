@@ -1,0 +1,15 @@
+// What one update run works with, captured when the worker starts and handed
+// from phase to phase.
+#pragma once
+
+#include "TAVROUpdateDlg.h"
+#include "VersionReply.h"
+#include "framework.h"
+
+struct UpdateRun {
+    CTAVROUpdateDlg* dialog = nullptr;
+    CString installDirectory;  // the current directory when the worker started
+    CString tempDirectory;     // ends with a separator
+    CString installedVersion;
+    VersionOffer offer;
+};
