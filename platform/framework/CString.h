@@ -26,6 +26,8 @@ public:
     operator const char*() const;
     const char* GetString() const;
     const std::string& str() const;
+    // The byte at `index`, which must lie inside the text.
+    char operator[](int index) const { return (*text_)[static_cast<size_t>(index)]; }
 
     // Position of the first `ch` at `start` or later, -1 when there is none.
     // A negative start counts as 0; a start past the end finds nothing.

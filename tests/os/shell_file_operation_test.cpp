@@ -130,6 +130,25 @@ TEST_F(StagedCopy, FullDiskStopsWithoutHalfWrittenFiles)
                                         << " bytes";
 }
 
+TEST_F(StagedCopy, AFailedCopyReplacesNoFileAtAll)
+{
+    SmallTmpfs disk(install(), 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.failure();
+    WriteFile(install() + "/a.dll", "old a");
+    WriteFile(install() + "/z.dll", "old z");
+    // The small files fit; the large one does not, whatever order the
+    // directory lists them in.
+    WriteFile(staging() + "/a.dll", "new a");
+    WriteFile(staging() + "/m.dat", std::string(128 * 1024, 'm'));
+    WriteFile(staging() + "/z.dll", "new z");
+
+    EXPECT_NE(Copy(stagedFiles(), install()), 0);
+    EXPECT_EQ(ListDirectory(install()), (std::vector<std::string>{"a.dll", "z.dll"}));
+    EXPECT_EQ(ReadFile(install() + "/a.dll"), "old a");
+    EXPECT_EQ(ReadFile(install() + "/z.dll"), "old z");
+}
+
 TEST(ShellDelete, RemovesAFile)
 {
     TempDir dir;

@@ -54,8 +54,8 @@ void SyncDirectoryOf(const std::string& path)
 
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode,
-                           const std::function<bool(int fd)>& fill)
+bool PendingReplacement::Write(const std::string& target, std::optional<mode_t> mode,
+                               const std::function<bool(int fd)>& fill, PendingReplacement& out)
 {
     std::string temporary;
     const int fd = CreateExclusive(target, temporary);
@@ -68,13 +68,58 @@ bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode
         written = false;
         error = errno;
     }
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
-        SyncDirectoryOf(target);
-        return true;
+    if (!written) {
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
     }
-    if (written)
-        error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-    return false;
+    out = PendingReplacement();
+    out.target_ = target;
+    out.temporary_ = temporary;
+    return true;
+}
+
+bool PendingReplacement::Commit()
+{
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        return false;
+    temporary_.clear();
+    SyncDirectoryOf(target_);
+    return true;
+}
+
+PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_))
+{
+    other.temporary_.clear();
+}
+
+PendingReplacement& PendingReplacement::operator=(PendingReplacement&& other) noexcept
+{
+    if (this != &other) {
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+        target_ = std::move(other.target_);
+        temporary_ = std::move(other.temporary_);
+        other.temporary_.clear();
+    }
+    return *this;
+}
+
+PendingReplacement::~PendingReplacement()
+{
+    if (!temporary_.empty()) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        errno = error;
+    }
+}
+
+bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode,
+                           const std::function<bool(int fd)>& fill)
+{
+    PendingReplacement replacement;
+    if (!PendingReplacement::Write(target, mode, fill, replacement))
+        return false;
+    return replacement.Commit();
 }

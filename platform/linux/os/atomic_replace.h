@@ -15,3 +15,26 @@
 // why, and the result is false.
 bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode,
                            const std::function<bool(int fd)>& fill);
+
+// The same in two steps, for replacing several files together: Write puts
+// every new file on disk beside its target, and only when all are there do
+// the Commits put them in place. A replacement dropped uncommitted removes
+// its temporary file.
+class PendingReplacement {
+public:
+    // False, with errno set and nothing left behind, when the new file could
+    // not be written completely.
+    static bool Write(const std::string& target, std::optional<mode_t> mode, const std::function<bool(int fd)>& fill,
+                      PendingReplacement& out);
+    // Renames the new file over the target; false with errno set otherwise.
+    bool Commit();
+
+    PendingReplacement() = default;
+    PendingReplacement(PendingReplacement&& other) noexcept;
+    PendingReplacement& operator=(PendingReplacement&& other) noexcept;
+    ~PendingReplacement();
+
+private:
+    std::string target_;
+    std::string temporary_;
+};

@@ -10,9 +10,11 @@
 //
 // A copy goes into the existing directory pTo and replaces files of the
 // same name without a question. Each file is written under a temporary name
-// next to its final one and renamed over it once it is on disk, so an
-// installed file is never half-written. The first failure ends the whole
-// operation; files copied before it stay.
+// next to its final one, and only once every file of the operation is on
+// disk are they renamed over the old ones: a copy that fails while writing
+// (a full disk, a file that cannot be read) leaves the target directory as
+// it was. Directories, copied only without FOF_FILESONLY, follow the files
+// one by one; the first failure ends the whole operation.
 //
 // The result is 0 on success, otherwise a Win32 error code, or
 // DE_INVALIDFILES for a path list that names nothing usable: empty and
@@ -135,15 +137,34 @@ bool CopyBytes(int from, int to)
     }
 }
 
-int CopyFileInto(const fs::path& source, const fs::path& target)
+int PrepareFileCopy(const fs::path& source, const fs::path& target, PendingReplacement& replacement)
 {
+    // Found now rather than when the files are put in place, where it would
+    // stop a copy half done.
+    std::error_code error;
+    if (KindOf(target, error) == Kind::Directory)
+        return ERROR_ACCESS_DENIED;
     const ScopedFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat status {};
     if (from.get() < 0 || ::fstat(from.get(), &status) != 0)
         return static_cast<int>(Win32ErrorFromErrno(errno));
-    const bool copied = ReplaceFileAtomically(target.string(), status.st_mode & 0777,
-                                              [&](int to) { return CopyBytes(from.get(), to); });
-    return copied ? 0 : static_cast<int>(Win32ErrorFromErrno(errno));
+    const bool written = PendingReplacement::Write(target.string(), status.st_mode & 0777,
+                                                   [&](int to) { return CopyBytes(from.get(), to); }, replacement);
+    return written ? 0 : static_cast<int>(Win32ErrorFromErrno(errno));
+}
+
+// Copies `files` into `targetDirectory` together: all written, then all put
+// in place.
+int CopyFilesTogether(const std::vector<Entry>& files, const fs::path& targetDirectory)
+{
+    std::vector<PendingReplacement> pending(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        if (const int result = PrepareFileCopy(files[i].path, targetDirectory / files[i].path.filename(), pending[i]))
+            return result;
+    for (PendingReplacement& replacement : pending)
+        if (!replacement.Commit())
+            return static_cast<int>(Win32ErrorFromErrno(errno));
+    return 0;
 }
 
 // Whether `path` is `directory` or lies below it, once links are resolved.
@@ -163,7 +184,7 @@ int CopyEntry(const Entry& entry, const fs::path& targetDirectory)
 {
     const fs::path target = targetDirectory / entry.path.filename();
     if (entry.kind == Kind::File)
-        return CopyFileInto(entry.path, target);
+        return CopyFilesTogether({entry}, targetDirectory);
     if (entry.kind != Kind::Directory)
         return ERROR_ACCESS_DENIED;
     // A directory copied into itself would never end.
@@ -189,14 +210,20 @@ int Copy(const std::vector<std::string>& sources, LPCSTR to, bool filesOnly)
     const fs::path targetDirectory(targets.front());
     if (!fs::is_directory(targetDirectory, error))
         return ERROR_PATH_NOT_FOUND;
+    std::vector<Entry> files;
+    std::vector<Entry> directories;
     for (const std::string& source : sources) {
         std::vector<Entry> entries;
         if (const int result = Expand(source, filesOnly, entries))
             return result;
         for (const Entry& entry : entries)
-            if (const int result = CopyEntry(entry, targetDirectory))
-                return result;
+            (entry.kind == Kind::File ? files : directories).push_back(entry);
     }
+    if (const int result = CopyFilesTogether(files, targetDirectory))
+        return result;
+    for (const Entry& entry : directories)
+        if (const int result = CopyEntry(entry, targetDirectory))
+            return result;
     return 0;
 }
 
