@@ -1,5 +1,7 @@
 #include "UpdateThread.h"
 
+#include "Installation.h"
+#include "UpdateDownload.h"
 #include "UpdateRun.h"
 #include "VersionCheck.h"
 
@@ -7,6 +9,7 @@ UINT UpdateThreadProc(LPVOID)
 {
     UpdateRun run;
     run.dialog = static_cast<CTAVROUpdateDlg*>(AfxGetApp()->GetMainWnd());
-    CheckForUpdate(run);
+    if (CheckForUpdate(run) && DownloadUpdate(run))
+        InstallUpdate(run);
     AfxEndThread(0, TRUE);
 }

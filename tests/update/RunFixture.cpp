@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "Gbk.h"
 #include "LoopbackEndpoint.h"
@@ -71,6 +74,54 @@ RunFixture::~RunFixture() { std::filesystem::current_path(originalDirectory_); }
 void RunFixture::ReplyVersion(const std::string& body)
 {
     server.Route(kEndpointPath, httpfixture::Reply::Body(body));
+}
+
+std::string SetupProgram() { return "#!/bin/sh\npwd > setup-ran.txt\n"; }
+
+std::string RunFixture::ListFor(const std::vector<ReleaseFile>& files, const std::string& tail) const
+{
+    std::string list = "[Version]\r\nMaxF=" + std::to_string(files.size()) + "\r\n";
+    for (size_t i = 0; i < files.size(); ++i)
+        list += "f" + std::to_string(i + 1) + "=" + server.Url("/files/" + files[i].name) + "\r\n";
+    return list + tail;
+}
+
+void RunFixture::ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files,
+                              const std::string& listTail)
+{
+    ReplyVersion("TAVRO#" + version + "#" + server.Url("/list.ini") + "#\r\n");
+    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(files, "Ver=" + version + "\r\n" + listTail)));
+    for (const ReleaseFile& file : files)
+        server.Route("/files/" + file.name, httpfixture::Reply::Body(file.bytes));
+}
+
+std::string RunFixture::WaitForSetupMarker(std::chrono::milliseconds patience) const
+{
+    const std::string marker = install + "/setup-ran.txt";
+    for (int attempt = 0; attempt <= patience.count() / 50; ++attempt) {
+        const std::string text = ReadFile(marker);
+        if (!text.empty())
+            return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
+std::vector<std::string> RunFixture::RequestedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const httpfixture::RecordedRequest& request : server.Requests())
+        paths.push_back(request.path);
+    return paths;
+}
+
+std::vector<std::string> RunFixture::InstalledNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(install))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 RunOutcome RunFixture::Run()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,35 @@ struct RunOutcome {
     bool systemMenuCloseGrayed = false;
 };
 
+struct ReleaseFile {
+    std::string name;
+    std::string bytes;
+};
+
+// The bytes of a setup program that writes its working directory into
+// "setup-ran.txt" there.
+std::string SetupProgram();
+
 class RunFixture : public testing::Test {
 protected:
     RunFixture();
     ~RunFixture() override;
 
     void ReplyVersion(const std::string& body);
+    // Offers `version` with an update list at /list.ini naming each file at
+    // /files/NAME, and serves them. `listTail` is added to the list's
+    // section after the file entries.
+    void ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files,
+                      const std::string& listTail = "");
+    // The update list's text for `files`, as ServeRelease writes it.
+    std::string ListFor(const std::vector<ReleaseFile>& files, const std::string& tail) const;
+    // Waits up to `patience` for the setup program's marker; its text, or ""
+    // if none came.
+    std::string WaitForSetupMarker(std::chrono::milliseconds patience = std::chrono::seconds(10)) const;
+    // The paths the server was asked for, in order.
+    std::vector<std::string> RequestedPaths() const;
+    // The install directory's entries, sorted.
+    std::vector<std::string> InstalledNames() const;
     // Starts the program's dialog, clicks Start and waits for the worker.
     RunOutcome Run();
 

@@ -1,0 +1,108 @@
+#include "UpdateDownload.h"
+
+#include "EndStates.h"
+#include "HttpTransfer.h"
+#include "LocalFileName.h"
+#include "PathList.h"
+#include "ProfileAccess.h"
+#include "RunPaths.h"
+#include "StatusTexts.h"
+#include "resource.h"
+
+namespace {
+
+void setProgress(UpdateRun& run, int position) { run.dialog->m_progress.SendMessage(PBM_SETPOS, position); }
+
+// The list is announced for about a second before it is asked for.
+void showListDownloadStarting(UpdateRun& run)
+{
+    run.dialog->m_status.SetWindowText(text::kDownloadingList);
+    run.dialog->GetDlgItem(IDC_PROGRESS)->ShowWindow(SW_SHOW);
+    CProgressCtrl& bar = run.dialog->m_progress;
+    bar.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 99));
+    bar.SendMessage(PBM_SETSTEP, 1);
+    bar.SendMessage(PBM_SETPOS, 0);
+    for (int step = 0; step < 10; ++step) {
+        bar.SendMessage(PBM_STEPIT);
+        Sleep(100);
+    }
+}
+
+// Files left by an earlier run must never be installed with this one, so
+// the staging directory starts empty. It is tested and made without being
+// entered: the process's current directory stays the install directory.
+bool prepareEmptyStagingDirectory(const CString& tempDirectory)
+{
+    const CString staging = StagingDirectory(tempDirectory);
+    if (GetFileAttributesA(staging) != INVALID_FILE_ATTRIBUTES) {
+        char list[kPathListSize];
+        if (!FillPathList(list, StagingDirectoryName(tempDirectory), ""))
+            return false;
+        SHFILEOPSTRUCTA remove = {};
+        remove.wFunc = FO_DELETE;
+        remove.pFrom = list;
+        remove.fFlags = FOF_NOCONFIRMATION | FOF_FILESONLY;
+        if (SHFileOperationA(&remove) != 0)
+            return false;
+    }
+    CreateDirectoryA(staging, nullptr);
+    const DWORD attributes = GetFileAttributesA(staging);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
+{
+    const CString staging = StagingDirectory(run.tempDirectory);
+    for (int i = 1; i <= fileCount; ++i) {
+        setProgress(run, 70);
+        CString key;
+        key.Format("f%d", i);
+        const CString url = ReadVersionKey(listPath, key, "1#1");
+        const CString name = LocalFileName(url);
+        if (!IsStageableName(name))
+            return false;
+        CString localPath;
+        localPath.Format("%s%s", staging.GetString(), name.GetString());
+        if (DownloadUrlToFile(url, localPath) != 0)
+            return false;
+        setProgress(run, 100);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DownloadUpdate(UpdateRun& run)
+{
+    // Every path below is built on the temporary directory, and the run
+    // deletes some of them.
+    if (!IsUsableTempDirectory(run.tempDirectory)) {
+        ShowFailedState(run.dialog);
+        return false;
+    }
+    const CString listPath = UpdateListPath(run.tempDirectory);
+    showListDownloadStarting(run);
+    if (DownloadUrlToFile(run.offer.listUrl, listPath) != 0) {
+        ShowFailedState(run.dialog);
+        return false;
+    }
+    run.dialog->m_status.SetWindowText(text::kListDone);
+    setProgress(run, 100);
+    Sleep(100);
+
+    // A body without the file count is not an update list (an error page,
+    // a truncated file); a count of 0 or less is an update with no files.
+    if (!HasVersionKey(listPath, "MaxF")) {
+        ShowFailedState(run.dialog);
+        return false;
+    }
+    const int fileCount = ReadVersionKeyInt(listPath, "MaxF", 0);
+    run.dialog->m_status.SetWindowText(text::kUpdatingFiles);
+    setProgress(run, 0);
+
+    if (!prepareEmptyStagingDirectory(run.tempDirectory) || !downloadListedFiles(run, listPath, fileCount)) {
+        ShowFailedState(run.dialog);
+        return false;
+    }
+    return true;
+}
