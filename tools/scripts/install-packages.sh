@@ -1,0 +1,23 @@
+#!/bin/bash
+# Installs the Debian packages a task needs, once. Usage:
+#   install-packages.sh build|tests|demo|windows
+set -euo pipefail
+
+build=(cmake g++ make pkg-config libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev
+       libgtk-3-dev curl python3)
+desktop=(xvfb xdotool imagemagick fonts-wqy-microhei)
+
+case "${1:?build, tests, demo or windows}" in
+  build) wanted=("${build[@]}") ;;
+  tests|demo) wanted=("${build[@]}" "${desktop[@]}") ;;
+  *) echo "unknown package set: $1" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Builds the program and runs every test suite: the Linux build, then the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+tools/scripts/install-packages.sh tests
+jobs=$(nproc)
+
+for preset in linux linux-sanitize; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
