@@ -6,10 +6,13 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev
        libgtk-3-dev curl python3)
 desktop=(xvfb xdotool imagemagick fonts-wqy-microhei)
+# The demo reads the window's status line over the accessibility bus.
+accessibility=(dbus at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 case "${1:?build, tests, demo or windows}" in
   build) wanted=("${build[@]}") ;;
-  tests|demo) wanted=("${build[@]}" "${desktop[@]}") ;;
+  tests) wanted=("${build[@]}" "${desktop[@]}") ;;
+  demo) wanted=("${build[@]}" "${desktop[@]}" "${accessibility[@]}") ;;
   *) echo "unknown package set: $1" >&2; exit 2 ;;
 esac
 

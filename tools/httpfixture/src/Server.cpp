@@ -11,6 +11,23 @@
 
 namespace httpfixture {
 
+namespace {
+
+RecordedRequest RecordOf(const httplib::Request& request)
+{
+    RecordedRequest record;
+    record.method = request.method;
+    record.path = request.path;
+    size_t question = request.target.find('?');
+    if (question != std::string::npos)
+        record.query = request.target.substr(question + 1);
+    for (const auto& header : request.headers)
+        record.headers.emplace_back(header.first, header.second);
+    return record;
+}
+
+}  // namespace
+
 struct Server::State {
     httplib::Server http;
     std::string address;
@@ -23,18 +40,22 @@ struct Server::State {
     std::map<std::string, Reply> routes;
     std::vector<RecordedRequest> received;
 
+    RequestListener reportTo;  // when set, requests are reported, not kept
+
     void Record(const httplib::Request& request)
     {
-        RecordedRequest record;
-        record.method = request.method;
-        record.path = request.path;
-        size_t question = request.target.find('?');
-        if (question != std::string::npos)
-            record.query = request.target.substr(question + 1);
-        for (const auto& header : request.headers)
-            record.headers.emplace_back(header.first, header.second);
         std::lock_guard<std::mutex> hold(lock);
-        received.push_back(std::move(record));
+        if (!reportTo)
+            received.push_back(RecordOf(request));
+    }
+
+    void Report(const httplib::Request& request, const httplib::Response& response)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        RequestListener report = reportTo;
+        hold.unlock();
+        if (report)
+            report(RecordOf(request), response.status);
     }
 
     void Answer(const httplib::Request& request, httplib::Response& response)
@@ -58,16 +79,28 @@ Server::Server(uint16_t port, const std::string& bindAddress) : state_(std::make
 {
     State& state = *state_;
     state.address = bindAddress;
+    // One request per connection: an idle kept-alive connection would hold
+    // up stopping for the keep-alive time-out.
+    state.http.set_keep_alive_max_count(1);
     // Recorded before routing, so files, unknown paths and responses that
     // are cut short all leave a record.
     state.http.set_pre_routing_handler([&state](const httplib::Request& request, httplib::Response&) {
         state.Record(request);
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    state.http.set_logger([&state](const httplib::Request& request, const httplib::Response& response) {
+        state.Report(request, response);
+    });
     state.http.Get(".*", [&state](const httplib::Request& request, httplib::Response& response) {
         state.Answer(request, response);
     });
 
+    // httplib's default, SO_REUSEPORT, lets a second server share a busy
+    // port and take part of its requests; SO_REUSEADDR alone refuses it.
+    state.http.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     state.port = port == 0 ? state.http.bind_to_any_port(bindAddress)
                            : (state.http.bind_to_port(bindAddress, port) ? port : -1);
     if (state.port <= 0)
@@ -114,6 +147,12 @@ std::vector<RecordedRequest> Server::Requests() const
 {
     std::lock_guard<std::mutex> hold(state_->lock);
     return state_->received;
+}
+
+void Server::ReportRequestsTo(RequestListener listener)
+{
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->reportTo = std::move(listener);
 }
 
 }  // namespace httpfixture

@@ -37,6 +37,10 @@ public:
     // `size` bytes of GeneratedByte, produced while they are sent, so any
     // size costs no memory.
     static Reply Generated(uint64_t size);
+    // The file at `path`, opened when a request comes and read while it is
+    // sent, so any size costs no memory; 404 when it is not a regular file
+    // then.
+    static Reply File(std::string path);
 
     explicit Reply(Respond respond) : respond_(std::move(respond)) {}
     void operator()(Exchange& exchange) const { respond_(exchange); }

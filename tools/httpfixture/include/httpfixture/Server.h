@@ -7,6 +7,7 @@
 #include "httpfixture/Reply.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     bool ServeDirectory(const std::string& mountPoint, const std::string& directory);
 
     std::vector<RecordedRequest> Requests() const;
+
+    // From now on each request goes, once answered, to `listener` with the
+    // status sent, instead of into Requests(): a long-running server keeps
+    // no history. Called on the server's threads, maybe at the same time.
+    using RequestListener = std::function<void(const RecordedRequest&, int status)>;
+    void ReportRequestsTo(RequestListener listener);
 
 private:
     struct State;

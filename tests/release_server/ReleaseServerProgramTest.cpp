@@ -1,0 +1,110 @@
+// tavro-release-server as a publisher runs it.
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+using release_server_test::ChildProcess;
+using release_server_test::RunToEnd;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kProgram = RELEASE_SERVER_PROGRAM;
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(ReleaseServerProgram, ServesUntilSigtermAndLogsEachRequest)
+{
+    TempDir release;
+    WriteFile(release / "readme.txt", "hello");
+    ChildProcess server({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--port", "0"});
+
+    const std::string ready = server.ReadLine();
+    const std::string prefix = "listening on http://127.0.0.1:";
+    ASSERT_EQ(ready.substr(0, prefix.size()), prefix) << ready << server.Errors();
+    const int port = std::stoi(ready.substr(prefix.size()));
+    httplib::Client client("127.0.0.1", port);
+    const auto reply = client.Get("/index.asp?action=Auto");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, "TAVRO#2.0.1.0#http://127.0.0.1:" + std::to_string(port) + "/update/list.ini#");
+    ASSERT_TRUE(client.Get("/update/files/absent.txt"));
+
+    const std::string first = server.ReadLine();
+    const std::string second = server.ReadLine();
+    EXPECT_TRUE(Contains(first, " GET /index.asp?action=Auto 200")) << first;
+    EXPECT_TRUE(Contains(second, " GET /update/files/absent.txt 404")) << second;
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST(ReleaseServerProgram, RefusesABadReleaseBeforeListening)
+{
+    TempDir release;
+    WriteFile(release / "good.txt", "x");
+    WriteFile(release / "new version.txt", "x");
+
+    const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--port", "0"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err, "new version.txt: may use only")) << run.err;
+}
+
+TEST(ReleaseServerProgram, WritesTheListForAnotherWebServer)
+{
+    TempDir release;
+    TempDir out;
+    WriteFile(release / "b.dll", std::string("\0b", 2));
+    WriteFile(release / "a.txt", "a");
+
+    const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--base-url",
+                               "http://update.example/", "--write-list", out / "list.ini"});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "TAVRO#2.0.1.0#http://update.example/update/list.ini#\n");
+    EXPECT_EQ(testsupport::ReadFile(out / "list.ini"), "[Version]\r\n"
+                                                      "MaxF=2\r\n"
+                                                      "f1=http://update.example/update/files/a.txt\r\n"
+                                                      "f2=http://update.example/update/files/b.dll\r\n"
+                                                      "Ver=2.0.1.0\r\n");
+}
+
+TEST(ReleaseServerProgram, ExplainsWhatIsMissingFromTheCommandLine)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--dir", "d"}, "--dir and --version are needed"},
+        {{"--dir", "d", "--version", "2", "--port", "65536"}, "bad option --port 65536"},
+        {{"--dir", "d", "--version", "2", "--port", "-1"}, "bad option --port -1"},
+        {{"--dir", "d", "--version", "2", "--write-list", "f"}, "--write-list needs --base-url"},
+        {{"--dir", "d", "--version", "2", "--bind", "0.0.0.0"}, "--bind 0.0.0.0 needs --base-url"},
+        {{"--dir", "d", "--version"}, "--version needs a value"},
+        {{"--directory", "d"}, "bad option --directory d"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {kProgram};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto run = RunToEnd(arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_TRUE(Contains(run.err, "tavro-release-server: " + c.message)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "\nusage: ")) << run.err;
+    }
+    const auto help = RunToEnd({kProgram, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(Contains(help.out, "--base-url URL")) << help.out;
+}

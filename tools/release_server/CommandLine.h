@@ -1,0 +1,24 @@
+// The options of tavro-release-server.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace release_server {
+
+struct Options {
+    bool help = false;
+    std::string directory;
+    std::string version;  // as given, UTF-8
+    std::string baseUrl;  // empty: http://BIND:PORT
+    unsigned port = 8089;
+    std::string bind = "127.0.0.1";
+    std::string listFile;  // set: write the list there instead of serving
+};
+
+extern const char kUsage[];
+
+// The options, or nullopt after a message on stderr.
+std::optional<Options> ParseCommandLine(int argc, char** argv);
+
+}  // namespace release_server

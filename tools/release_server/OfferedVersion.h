@@ -1,0 +1,17 @@
+// The version a release offers, as clients compare it: GBK bytes, the same
+// in the version reply and in the update list's "Ver", so it must come
+// back unchanged from both.
+#pragma once
+
+#include <string>
+
+namespace release_server {
+
+// `utf8` in GBK. Throws std::runtime_error, saying why, for a version that
+// a client would read otherwise than it was given.
+std::string OfferedVersion(const std::string& utf8);
+
+// What a client reads of a list value: 259 bytes at most.
+constexpr size_t kClientValueLimit = 259;
+
+}  // namespace release_server
