@@ -36,12 +36,14 @@ int DownloadUrlToFile(CString url, CString localPath)
     }
 
     // The body goes to a file beside the target, which replaces the target
-    // only once complete and on disk: a failure keeps the old file whole.
+    // only once complete: a failure keeps the old file whole. Downloads are
+    // not forced to disk: after a crash the next run fetches them again, and
+    // the installation syncs every file it puts in place.
     const CString partPath = localPath + ".part";
     CFile file;
     bool stored = false;
     if (file.Open(partPath, CFile::modeCreate | CFile::modeWrite)) {
-        bool complete = CopyBody(request, file) && file.Flush();
+        bool complete = CopyBody(request, file);
         bool closed = file.Close();
         stored = complete && closed && CFile::Rename(partPath, localPath);
         if (!stored)

@@ -9,7 +9,6 @@ using nettest::LoopbackTest;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -68,7 +67,7 @@ TEST_F(DownloadUrlToFile_, AFailedTransferKeepsTheOldFileAndLeavesNoPart)
     nettest::RefusingPort refusing;
     server_.Route("/cut", Reply::CutShort(std::string(40000, 'n'), 100000));
     server_.Route("/cut-chunked", Reply::ChunkedCutShort({std::string(40000, 'n'), "more"}));
-    server_.Route("/stall", Reply::Stall(std::string(40000, 'n'), 60s));
+    server_.Route("/stall", Reply::Stall(std::string(40000, 'n'), nettest::kUntilServerStops));
     server_.Route("/missing", Reply::Body("not found page", 404));
     const struct {
         const char* name;

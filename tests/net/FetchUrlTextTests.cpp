@@ -64,7 +64,7 @@ TEST_F(FetchUrlText_, YieldsErrorWhenTheTransferFails)
     nettest::RefusingPort refusing;
     server_.Route("/cut", Reply::CutShort("partial text", 1000));
     server_.Route("/cut-chunked", Reply::ChunkedCutShort({"partial", " text"}));
-    server_.Route("/stall", Reply::Stall("partial text", 60s));
+    server_.Route("/stall", Reply::Stall("partial text", nettest::kUntilServerStops));
     const struct {
         const char* name;
         std::string url;

@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace nettest {
+
+// Long enough that only a working time-out ends the wait: the server
+// itself gives up only when it stops.
+constexpr std::chrono::milliseconds kUntilServerStops = std::chrono::hours(1);
 
 // Sets (or, with nullopt, removes) an environment variable for a scope.
 class ScopedEnvironment {

@@ -8,7 +8,6 @@
 
 using httpfixture::Reply;
 using nettest::LoopbackTest;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -51,19 +50,41 @@ bool ReadAll(HINTERNET request, DWORD size, std::string& body)
 
 class WinInetStandIn : public LoopbackTest {};
 
-TEST_F(WinInetStandIn, SendsTheCallersAcceptTheAgentAndNoCacheOnce)
+TEST_F(WinInetStandIn, SendsTheCallersHeadersTheAgentAndNoCacheOnce)
 {
     server_.Route("/form", Reply::Body("ok"));
-    Handles handles;
-    ASSERT_NE(handles.Open(server_.Url("/form")), nullptr);
+    const struct {
+        const char* headers;
+        DWORD length;
+        DWORD flags;
+        const char* accept;
+        std::vector<std::string> pragma;
+    } cases[] = {
+        {kHeaders, 15, kFlags, "*/*", {"no-cache"}},
+        {"Accept: text/plain\r\nX-Extra: 1\r\n", static_cast<DWORD>(-1), INTERNET_FLAG_PRAGMA_NOCACHE, "text/plain",
+         {"no-cache"}},
+        {"Accept: text/plain\r\n", 20, 0, "text/plain", {}},
+    };
+    for (const auto& row : cases) {
+        HINTERNET session = InternetOpenA("StandInTest/1.0", INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
+        HINTERNET request = InternetOpenUrlA(session, server_.Url("/form").c_str(), row.headers, row.length, row.flags, 0);
+        EXPECT_NE(request, nullptr) << row.headers;
+        InternetCloseHandle(request);
+        InternetCloseHandle(session);
 
-    auto requests = server_.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].HeaderValues("Accept"), std::vector<std::string>{"*/*"});
-    EXPECT_EQ(requests[0].HeaderValues("User-Agent"), std::vector<std::string>{"StandInTest/1.0"});
-    EXPECT_EQ(requests[0].HeaderValues("Pragma"), std::vector<std::string>{"no-cache"});
-    EXPECT_TRUE(requests[0].HeaderValues("Cookie").empty());
+        const auto requests = server_.Requests();
+        ASSERT_FALSE(requests.empty());
+        const auto& received = requests.back();
+        EXPECT_EQ(received.method, "GET");
+        EXPECT_EQ(received.HeaderValues("Accept"), std::vector<std::string>{row.accept}) << row.headers;
+        EXPECT_EQ(received.HeaderValues("User-Agent"), std::vector<std::string>{"StandInTest/1.0"}) << row.headers;
+        EXPECT_EQ(received.HeaderValues("Pragma"), row.pragma) << row.headers;
+        EXPECT_TRUE(received.HeaderValues("Cookie").empty()) << row.headers;
+    }
+
+    Handles handles;
+    EXPECT_EQ(InternetOpenUrlA(handles.session, server_.Url("/form").c_str(), "no colon\r\n", 10, 0, 0), nullptr)
+        << "a header line without a name";
 }
 
 TEST_F(WinInetStandIn, FollowsRedirectsToTheFinalResponse)
@@ -126,8 +147,8 @@ TEST_F(WinInetStandIn, ABrokenOrStalledBodyMakesTheReadFail)
     } cases[] = {
         {"closed before Content-Length", Reply::CutShort(std::string(20000, 'x'), 50000)},
         {"closed before the last chunk", Reply::ChunkedCutShort({"first", std::string(20000, 'y')})},
-        {"stalled after headers", Reply::Stall("", 60s)},
-        {"stalled in the body", Reply::Stall(std::string(5000, 'z'), 60s)},
+        {"stalled after headers", Reply::Stall("", nettest::kUntilServerStops)},
+        {"stalled in the body", Reply::Stall(std::string(5000, 'z'), nettest::kUntilServerStops)},
     };
     for (const auto& row : cases) {
         server_.Route("/broken", row.reply);
@@ -145,7 +166,7 @@ TEST_F(WinInetStandIn, NoResponseHeadersMeansNoRequestHandle)
 {
     nettest::ScopedTransferTimeouts shortTimeouts(2000, 300);
     nettest::RefusingPort refusing;
-    server_.Route("/silent", Reply::StallBeforeHeaders(60s));
+    server_.Route("/silent", Reply::StallBeforeHeaders(nettest::kUntilServerStops));
     server_.Route("/loop", Reply::Redirect("/loop"));
     server_.Route("/to-file", Reply::Redirect("file:///etc/hostname"));
     const struct {

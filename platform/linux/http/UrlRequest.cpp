@@ -17,7 +17,9 @@ constexpr long kMaxRedirects = 10;
 // While connecting, libcurl enforces the connect time-out itself; wake up
 // now and then anyway so a failure is noticed promptly.
 constexpr int kConnectPollMs = 1000;
-// libcurl's receive buffer, and so the most one write chunk can hold.
+// libcurl's receive buffer, and so the most one write chunk can hold. Four
+// of the updater's 16 KiB reads per receive call: on loopback this beat
+// both libcurl's 16 KiB default and larger buffers.
 constexpr long kReceiveBufferSize = 65536;
 
 void InitialiseCurlOnce()
