@@ -2,7 +2,7 @@
 // was, and no temporary file behind.
 #include "TempDir.h"
 #include "directory_listing.h"
-#include "small_tmpfs.h"
+#include "SmallTmpfs.h"
 #include "win32_api.h"
 
 #include <gtest/gtest.h>

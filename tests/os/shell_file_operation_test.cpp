@@ -1,7 +1,7 @@
 #include "TempDir.h"
 #include "directory_listing.h"
 #include "scoped_environment.h"
-#include "small_tmpfs.h"
+#include "SmallTmpfs.h"
 #include "win32_api.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "small_tmpfs.h"
+#include "SmallTmpfs.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fd_io.h"
+
 namespace {
 
 std::string DirectoryOf(const std::string& path)
@@ -52,74 +54,127 @@ void SyncDirectoryOf(const std::string& path)
     }
 }
 
-}  // namespace
-
-bool PendingReplacement::Write(const std::string& target, std::optional<mode_t> mode,
-                               const std::function<bool(int fd)>& fill, PendingReplacement& out)
+// Writes `fill`'s contents into a fresh temporary file beside `target`;
+// `sync` forces them to disk. The temporary file's name, or "" with errno set
+// and nothing left behind.
+std::string writeTemporary(const std::string& target, std::optional<mode_t> mode,
+                           const std::function<bool(int fd)>& fill, bool sync)
 {
     std::string temporary;
     const int fd = CreateExclusive(target, temporary);
     if (fd < 0)
-        return false;
-
-    bool written = (!mode || ::fchmod(fd, *mode) == 0) && fill(fd) && ::fsync(fd) == 0;
+        return "";
+    bool written = (!mode || ::fchmod(fd, *mode) == 0) && fill(fd) && (!sync || ::fsync(fd) == 0);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        errno = error;
-        return false;
-    }
-    out = PendingReplacement();
-    out.target_ = target;
-    out.temporary_ = temporary;
-    return true;
+    if (written)
+        return temporary;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return "";
 }
 
-bool PendingReplacement::Commit()
+bool copyBytes(int from, int to)
 {
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-        return false;
-    temporary_.clear();
-    SyncDirectoryOf(target_);
-    return true;
-}
-
-PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_))
-{
-    other.temporary_.clear();
-}
-
-PendingReplacement& PendingReplacement::operator=(PendingReplacement&& other) noexcept
-{
-    if (this != &other) {
-        if (!temporary_.empty())
-            ::unlink(temporary_.c_str());
-        target_ = std::move(other.target_);
-        temporary_ = std::move(other.temporary_);
-        other.temporary_.clear();
-    }
-    return *this;
-}
-
-PendingReplacement::~PendingReplacement()
-{
-    if (!temporary_.empty()) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        errno = error;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!WriteAll(to, buffer, static_cast<size_t>(count)))
+            return false;
     }
 }
+
+}  // namespace
 
 bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode,
                            const std::function<bool(int fd)>& fill)
 {
-    PendingReplacement replacement;
-    if (!PendingReplacement::Write(target, mode, fill, replacement))
+    const std::string temporary = writeTemporary(target, mode, fill, true);
+    if (temporary.empty())
         return false;
-    return replacement.Commit();
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    SyncDirectoryOf(target);
+    return true;
+}
+
+bool ReplacementBatch::AddCopyOf(const std::string& source, const std::string& target)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = TemporaryNameFor(target);
+        if (::link(source.c_str(), temporary.c_str()) == 0) {
+            pending_.push_back({temporary, target});
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat status {};
+    if (from < 0 || ::fstat(from, &status) != 0) {
+        const int error = errno;
+        if (from >= 0)
+            ::close(from);
+        errno = error;
+        return false;
+    }
+    const std::string temporary =
+        writeTemporary(target, status.st_mode & 0777, [from](int to) { return copyBytes(from, to); }, false);
+    const int error = errno;
+    ::close(from);
+    errno = error;
+    if (temporary.empty())
+        return false;
+    pending_.push_back({temporary, target});
+    return true;
+}
+
+bool ReplacementBatch::Commit()
+{
+    if (pending_.empty())
+        return true;
+    // One sync of the whole file system costs far less than one per file.
+    const int directory = ::open(DirectoryOf(pending_.front().target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0 || ::syncfs(directory) != 0) {
+        const int error = errno;
+        if (directory >= 0)
+            ::close(directory);
+        errno = error;
+        return false;
+    }
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (::rename(pending_[i].temporary.c_str(), pending_[i].target.c_str()) != 0) {
+            const int error = errno;
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
+            ::close(directory);
+            errno = error;
+            return false;
+        }
+    }
+    pending_.clear();
+    ::fsync(directory);
+    ::close(directory);
+    return true;
+}
+
+ReplacementBatch::~ReplacementBatch()
+{
+    const int error = errno;
+    for (const Pending& file : pending_)
+        ::unlink(file.temporary.c_str());
+    errno = error;
 }

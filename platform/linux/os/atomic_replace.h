@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 // Writes the new contents through `fill` into a fresh file next to `target`,
@@ -16,25 +17,29 @@
 bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode,
                            const std::function<bool(int fd)>& fill);
 
-// The same in two steps, for replacing several files together: Write puts
-// every new file on disk beside its target, and only when all are there do
-// the Commits put them in place. A replacement dropped uncommitted removes
-// its temporary file.
-class PendingReplacement {
+// Several files of one directory replaced together: each new file is put
+// beside its target first, then Commit forces them all to disk at once and
+// renames them over their targets. Nothing is in place before Commit; a
+// batch dropped uncommitted removes its temporary files.
+class ReplacementBatch {
 public:
-    // False, with errno set and nothing left behind, when the new file could
-    // not be written completely.
-    static bool Write(const std::string& target, std::optional<mode_t> mode, const std::function<bool(int fd)>& fill,
-                      PendingReplacement& out);
-    // Renames the new file over the target; false with errno set otherwise.
+    ReplacementBatch() = default;
+    ReplacementBatch(const ReplacementBatch&) = delete;
+    ReplacementBatch& operator=(const ReplacementBatch&) = delete;
+    ~ReplacementBatch();
+
+    // The new file's contents come from `source`: a second link to it when
+    // both lie on one file system (no bytes are copied; the source must not
+    // change afterwards), else a copy. False with errno set on failure.
+    bool AddCopyOf(const std::string& source, const std::string& target);
+    // Syncs and renames; false with errno set at the first rename that
+    // fails.
     bool Commit();
 
-    PendingReplacement() = default;
-    PendingReplacement(PendingReplacement&& other) noexcept;
-    PendingReplacement& operator=(PendingReplacement&& other) noexcept;
-    ~PendingReplacement();
-
 private:
-    std::string target_;
-    std::string temporary_;
+    struct Pending {
+        std::string temporary;
+        std::string target;
+    };
+    std::vector<Pending> pending_;
 };

@@ -60,7 +60,7 @@ std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR file)
     FileContents contents;
     if (!ReadWholeFile(NativePath(file), contents))
         return std::nullopt;
-    return ProfileText(contents.bytes).Find(section, key);
+    return ProfileText::Lookup(contents.bytes, section, key);
 }
 
 // Windows cuts trailing blanks off the default, as it does off stored values.

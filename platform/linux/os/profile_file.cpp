@@ -11,7 +11,7 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& text)
+std::string_view Trim(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -29,7 +29,7 @@ unsigned char FoldAsciiCase(unsigned char c)
 
 // The second byte of a GBK character is never folded: "\x81A" and "\x81a"
 // are two different characters.
-bool SameName(const std::string& a, const std::string& b)
+bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -48,7 +48,7 @@ bool SameName(const std::string& a, const std::string& b)
 }
 
 // The first ']' that is a character of its own, not the second byte of one.
-size_t FindClosingBracket(const std::string& text, size_t from)
+size_t FindClosingBracket(std::string_view text, size_t from)
 {
     for (size_t i = from; i < text.size(); ++i) {
         if (text[i] == ']')
@@ -56,37 +56,37 @@ size_t FindClosingBracket(const std::string& text, size_t from)
         if (IsGbkLeadByte(static_cast<unsigned char>(text[i])))
             ++i;
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
-std::optional<std::string> SectionNameOf(const std::string& line)
+std::optional<std::string_view> SectionNameOf(std::string_view line)
 {
-    const std::string trimmed = Trim(line);
+    const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] != '[')
         return std::nullopt;
     const size_t close = FindClosingBracket(trimmed, 1);
-    if (close == std::string::npos)
+    if (close == std::string_view::npos)
         return std::nullopt;
     return Trim(trimmed.substr(1, close - 1));
 }
 
 struct KeyLine {
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
 };
 
-std::optional<KeyLine> KeyLineOf(const std::string& line)
+std::optional<KeyLine> KeyLineOf(std::string_view line)
 {
-    const std::string trimmed = Trim(line);
+    const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == ';')
         return std::nullopt;
     const size_t equals = trimmed.find('=');
-    if (equals == std::string::npos)
+    if (equals == std::string_view::npos)
         return std::nullopt;
     return KeyLine{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
 }
 
-std::string WithoutQuotes(const std::string& value)
+std::string_view WithoutQuotes(std::string_view value)
 {
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         return value.substr(1, value.size() - 2);
@@ -123,7 +123,7 @@ ProfileText::ProfileText(const std::string& bytes)
 std::optional<ProfileText::Range> ProfileText::FindSection(const std::string& section) const
 {
     for (size_t i = 0; i < lines_.size(); ++i) {
-        const std::optional<std::string> name = SectionNameOf(lines_[i].text);
+        const std::optional<std::string_view> name = SectionNameOf(lines_[i].text);
         if (!name || !SameName(*name, section))
             continue;
         size_t end = i + 1;
@@ -144,15 +144,32 @@ std::optional<size_t> ProfileText::FindKey(const Range& range, const std::string
     return std::nullopt;
 }
 
-std::optional<std::string> ProfileText::Find(const std::string& section, const std::string& key) const
+std::optional<std::string> ProfileText::Lookup(std::string_view bytes, const std::string& section,
+                                               const std::string& key)
 {
-    const std::optional<Range> range = FindSection(section);
-    if (!range)
-        return std::nullopt;
-    const std::optional<size_t> index = FindKey(*range, key);
-    if (!index)
-        return std::nullopt;
-    return WithoutQuotes(KeyLineOf(lines_[*index].text)->value);
+    if (bytes.substr(0, 3) == kByteOrderMark)
+        bytes.remove_prefix(3);
+    bool inSection = false;
+    while (!bytes.empty()) {
+        const size_t newline = bytes.find('\n');
+        std::string_view line = bytes.substr(0, newline);
+        bytes = newline == std::string_view::npos ? std::string_view() : bytes.substr(newline + 1);
+        if (newline != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (const std::optional<std::string_view> name = SectionNameOf(line)) {
+            // Only the first section of the name counts.
+            if (inSection)
+                return std::nullopt;
+            inSection = SameName(*name, section);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const std::optional<KeyLine> keyLine = KeyLineOf(line);
+        if (keyLine && SameName(keyLine->name, key))
+            return std::string(WithoutQuotes(keyLine->value));
+    }
+    return std::nullopt;
 }
 
 std::string ProfileText::NewLineEnding() const
@@ -176,7 +193,7 @@ void ProfileText::Set(const std::string& section, const std::string& key, const 
     }
     if (const std::optional<size_t> index = FindKey(*range, key)) {
         // The name keeps the spelling the file gave it.
-        lines_[*index].text = KeyLineOf(lines_[*index].text)->name + "=" + value;
+        lines_[*index].text = std::string(KeyLineOf(lines_[*index].text)->name) + "=" + value;
         return;
     }
     size_t last = range->header;
@@ -214,10 +231,12 @@ bool ProfileText::CanStore(const std::string& section, const std::string& key, c
 {
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
         return false;
-    const std::optional<std::string> sectionRead = SectionNameOf("[" + section + "]");
-    const std::optional<KeyLine> keyRead = KeyLineOf(key + "=" + value);
+    const std::string sectionLine = "[" + section + "]";
+    const std::string keyLine = key + "=" + value;
+    const std::optional<std::string_view> sectionRead = SectionNameOf(sectionLine);
+    const std::optional<KeyLine> keyRead = KeyLineOf(keyLine);
     return sectionRead && *sectionRead == section && keyRead && keyRead->name == key &&
-           !SectionNameOf(key + "=" + value);
+           !SectionNameOf(keyLine);
 }
 
 std::string ProfileText::Bytes() const

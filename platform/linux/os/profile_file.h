@@ -19,15 +19,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ProfileText {
 public:
     explicit ProfileText(const std::string& bytes);
 
-    // The value as stored, without the white space around it and without
-    // one pair of matching quotes (' or ") around it.
-    std::optional<std::string> Find(const std::string& section, const std::string& key) const;
+    // The value of `key` in the profile text `bytes`, as stored, without the
+    // white space around it and without one pair of matching quotes (' or ")
+    // around it. Reads without building the text's lines.
+    static std::optional<std::string> Lookup(std::string_view bytes, const std::string& section,
+                                             const std::string& key);
 
     // Replaces the key's line in place, or adds "key=value" after the last
     // non-blank line of the section, or adds the section at the end of the

@@ -10,10 +10,10 @@
 //
 // A copy goes into the existing directory pTo and replaces files of the
 // same name without a question. Each file is written under a temporary name
-// next to its final one, and only once every file of the operation is on
-// disk are they renamed over the old ones: a copy that fails while writing
-// (a full disk, a file that cannot be read) leaves the target directory as
-// it was. Directories, copied only without FOF_FILESONLY, follow the files
+// next to its final one (a second link to the source when both lie on one
+// file system), and only once every file of the operation is on disk are
+// they renamed over the old ones: a copy that fails while writing (a full
+// disk, a file that cannot be read) leaves the target directory as it was. Directories, copied only without FOF_FILESONLY, follow the files
 // one by one; the first failure ends the whole operation.
 //
 // The result is 0 on success, otherwise a Win32 error code, or
@@ -120,51 +120,22 @@ int Expand(const std::string& source, bool filesOnly, std::vector<Entry>& entrie
     return error ? static_cast<int>(Win32ErrorFromErrno(error.value())) : 0;
 }
 
-bool CopyBytes(int from, int to)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count == 0)
-            return true;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (!WriteAll(to, buffer, static_cast<size_t>(count)))
-            return false;
-    }
-}
-
-int PrepareFileCopy(const fs::path& source, const fs::path& target, PendingReplacement& replacement)
-{
-    // Found now rather than when the files are put in place, where it would
-    // stop a copy half done.
-    std::error_code error;
-    if (KindOf(target, error) == Kind::Directory)
-        return ERROR_ACCESS_DENIED;
-    const ScopedFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat status {};
-    if (from.get() < 0 || ::fstat(from.get(), &status) != 0)
-        return static_cast<int>(Win32ErrorFromErrno(errno));
-    const bool written = PendingReplacement::Write(target.string(), status.st_mode & 0777,
-                                                   [&](int to) { return CopyBytes(from.get(), to); }, replacement);
-    return written ? 0 : static_cast<int>(Win32ErrorFromErrno(errno));
-}
-
-// Copies `files` into `targetDirectory` together: all written, then all put
-// in place.
+// Copies `files` into `targetDirectory` together: every new file is beside
+// its target before any is put in place.
 int CopyFilesTogether(const std::vector<Entry>& files, const fs::path& targetDirectory)
 {
-    std::vector<PendingReplacement> pending(files.size());
-    for (size_t i = 0; i < files.size(); ++i)
-        if (const int result = PrepareFileCopy(files[i].path, targetDirectory / files[i].path.filename(), pending[i]))
-            return result;
-    for (PendingReplacement& replacement : pending)
-        if (!replacement.Commit())
+    ReplacementBatch batch;
+    for (const Entry& file : files) {
+        const fs::path target = targetDirectory / file.path.filename();
+        // Found now rather than when the files are put in place, where it
+        // would stop a copy half done.
+        std::error_code error;
+        if (KindOf(target, error) == Kind::Directory)
+            return ERROR_ACCESS_DENIED;
+        if (!batch.AddCopyOf(file.path.string(), target.string()))
             return static_cast<int>(Win32ErrorFromErrno(errno));
-    return 0;
+    }
+    return batch.Commit() ? 0 : static_cast<int>(Win32ErrorFromErrno(errno));
 }
 
 // Whether `path` is `directory` or lies below it, once links are resolved.
