@@ -64,12 +64,25 @@ RunFixture::RunFixture()
 {
     for (const std::string* directory : {&install, &config, &temp})
         std::filesystem::create_directory(*directory);
+    for (const char* name : {"XDG_CONFIG_HOME", "TMPDIR"}) {
+        const char* value = std::getenv(name);
+        originalEnvironment_.emplace_back(name, value != nullptr ? value : "");
+    }
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("TMPDIR", temp.c_str(), 1);
     std::filesystem::current_path(install);
 }
 
-RunFixture::~RunFixture() { std::filesystem::current_path(originalDirectory_); }
+RunFixture::~RunFixture()
+{
+    std::filesystem::current_path(originalDirectory_);
+    for (const auto& [name, value] : originalEnvironment_) {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+}
 
 void RunFixture::ReplyVersion(const std::string& body)
 {

@@ -69,7 +69,9 @@ protected:
     httpfixture::Server server;
 
 private:
+    // What the process had before the test; the fixture puts it back.
     std::string originalDirectory_;
+    std::vector<std::pair<std::string, std::string>> originalEnvironment_;
 };
 
 }  // namespace testsupport
