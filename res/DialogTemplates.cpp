@@ -40,15 +40,6 @@ const DialogTemplate templates[] = {
      sizeof aboutBoxControls / sizeof aboutBoxControls[0]},
 };
 
-struct StringResource {
-    unsigned id;
-    const char* text;
-};
-
-const StringResource strings[] = {
-    {IDS_ABOUTBOX, "\xB9\xD8\xD3\xDA TAVRO \xD4\xDA\xCF\xDF\xC9\xFD\xBC\xB6(&A)..."},  // 关于 TAVRO 在线升级(&A)...
-};
-
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(unsigned id)
@@ -56,14 +47,6 @@ const DialogTemplate* FindDialogTemplate(unsigned id)
     for (const DialogTemplate& dialog : templates)
         if (dialog.id == id)
             return &dialog;
-    return nullptr;
-}
-
-const char* FindStringResource(unsigned id)
-{
-    for (const StringResource& entry : strings)
-        if (entry.id == id)
-            return entry.text;
     return nullptr;
 }
 

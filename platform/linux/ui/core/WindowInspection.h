@@ -61,6 +61,8 @@ std::vector<Change> Journal(HWND dialog);
 std::vector<Change> History(HWND dialog, int control);
 std::vector<MenuItem> SystemMenu(HWND dialog);
 const DialogTemplate* TemplateOf(HWND dialog);
+// The window `dialog` was made owned by; NULL when it has none or is gone.
+HWND OwnerOf(HWND dialog);
 
 // Input, as a user gives it. A click reaches only an enabled button of the
 // dialog that takes input (the top one); a system command only when its menu
@@ -70,6 +72,9 @@ void ChooseSystemCommand(HWND dialog, UINT command);
 enum class Key { Enter, Escape, Space };
 void PressKey(HWND dialog, Key key);
 void Repaint(HWND dialog);
+// Queues `message` for the dialog as PostMessage does, whatever its source
+// (tests of handlers that system menus do not offer).
+void PostToDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // For tests of painting: the client area's size in pixels.
 void SetClientSize(HWND dialog, int width, int height);
 
