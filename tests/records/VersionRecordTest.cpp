@@ -1,9 +1,9 @@
-// The version record in a configuration directory of the test's own.
+// The version record in the record directory of the test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "TempDir.h"
+#include "RecordDirectory.h"
 #include "VersionRecord.h"
 
 namespace {
@@ -13,8 +13,6 @@ using testsupport::WriteFile;
 
 class VersionRecordTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_CONFIG_HOME", config.path().c_str(), 1); }
-
     std::string recordFile() const { return config / "TAVROUpdate.ini"; }
     std::string read(const char* section, const char* key) const
     {
@@ -23,12 +21,12 @@ protected:
         return out;
     }
 
-    testsupport::TempDir config;
+    testsupport::RecordDirectory config;
 };
 
 TEST_F(VersionRecordTest, LiesInTheWindowsDirectory)
 {
-    EXPECT_EQ(VersionRecordPath(), CString((config.path().string() + "\\TAVROUpdate.ini").c_str()));
+    EXPECT_EQ(VersionRecordPath(), CString((config.path() + "\\TAVROUpdate.ini").c_str()));
 }
 
 struct SeedCase {

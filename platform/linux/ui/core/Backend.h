@@ -14,8 +14,10 @@ public:
     virtual ~Backend() = default;
 
     // On the user-interface thread, without the core's lock held; the backend
-    // reads what it needs through WindowInspection.h.
-    virtual void dialogCreated(HWND dialog) = 0;
+    // reads what it needs through WindowInspection.h. dialogCreated returns
+    // false when the backend cannot show the dialog (no display): the core
+    // then takes the dialog back and its creation fails.
+    virtual bool dialogCreated(HWND dialog) = 0;
     virtual void windowChanged(HWND window, Property what) = 0;
     virtual void dialogDestroyed(HWND dialog) = 0;
 

@@ -88,14 +88,6 @@ std::shared_ptr<Task> enqueue(std::function<void()> work)
 
 }  // namespace
 
-void BecomeUiThread()
-{
-    Queue& q = queue();
-    std::lock_guard<std::mutex> hold(q.lock);
-    if (q.uiThread == std::thread::id())
-        q.uiThread = std::this_thread::get_id();
-}
-
 bool OnUiThread()
 {
     Queue& q = queue();
@@ -122,6 +114,7 @@ void OpenForWork()
 {
     Queue& q = queue();
     std::lock_guard<std::mutex> hold(q.lock);
+    q.uiThread = std::this_thread::get_id();
     q.open = true;
 }
 

@@ -1,6 +1,7 @@
 // The hand-off of calls to the user-interface thread.
 //
-// The thread that creates the first dialog is the user-interface thread.
+// The thread that creates a dialog while there is none is the user-interface
+// thread, until its last dialog is gone.
 // Work given to Send from another thread runs on it, inside a modal loop, and
 // Send returns once it has run. Work is taken only while the thread has a
 // dialog, which it is about to pump or pumps; once its last dialog is gone,
@@ -12,9 +13,9 @@
 
 namespace wcore {
 
-void BecomeUiThread();
 bool OnUiThread();
-// Called as the thread's first dialog is made and as its last one goes.
+// Called on the thread that makes the first dialog, and as the last dialog
+// goes.
 void OpenForWork();
 void CloseForWork();
 

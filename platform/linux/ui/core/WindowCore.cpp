@@ -172,4 +172,11 @@ const DialogTemplate* TemplateOf(HWND dialog)
     return window == nullptr ? nullptr : window->dialogTemplate;
 }
 
+HWND OwnerOf(HWND dialog)
+{
+    std::lock_guard<std::mutex> hold(Lock());
+    Window* window = Find(dialog);
+    return window == nullptr ? nullptr : window->owner;
+}
+
 }  // namespace wcore

@@ -180,11 +180,11 @@ HWND wsys::CreateDialogWindow(UINT templateId, HWND owner, CWnd* target)
     const DialogTemplate* dialogTemplate = FindDialogTemplate(templateId);
     if (dialogTemplate == nullptr)
         return nullptr;
-    BecomeUiThread();
-    OpenForWork();
     HWND handle;
     {
         std::lock_guard<std::mutex> hold(Lock());
+        if (Dialogs().empty())
+            OpenForWork();
         Window* dialog = Create();
         handle = dialog->handle;
         dialog->owner = owner;
@@ -203,7 +203,11 @@ HWND wsys::CreateDialogWindow(UINT templateId, HWND owner, CWnd* target)
         makeControls(*dialog, *dialogTemplate);
     }
     target->Attach(handle);
-    ActiveBackend().dialogCreated(handle);
+    if (!ActiveBackend().dialogCreated(handle)) {
+        target->Detach();
+        wsys::DestroyDialogWindow(handle);
+        return nullptr;
+    }
     const bool focusFirst = target->WindowProc(WM_INITDIALOG, 0, 0) != 0;
     {
         std::lock_guard<std::mutex> hold(Lock());
@@ -454,9 +458,11 @@ void wcore::PressKey(HWND dialog, Key key)
     });
 }
 
-void wcore::Repaint(HWND dialog)
+void wcore::Repaint(HWND dialog) { PostToDialog(dialog, WM_PAINT, 0, 0); }
+
+void wcore::PostToDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Post([dialog] { deliver(dialog, WM_PAINT, 0, 0); });
+    Post([=] { deliver(dialog, message, wParam, lParam); });
 }
 
 void wcore::SetClientSize(HWND dialog, int width, int height)

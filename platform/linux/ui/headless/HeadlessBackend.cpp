@@ -9,7 +9,7 @@ namespace {
 
 class HeadlessBackend : public wcore::Backend {
 public:
-    void dialogCreated(HWND) override {}
+    bool dialogCreated(HWND) override { return true; }
     void windowChanged(HWND, wcore::Property) override {}
     void dialogDestroyed(HWND) override {}
 

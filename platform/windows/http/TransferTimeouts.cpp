@@ -1,0 +1,10 @@
+#include "PlatformTesting.h"
+#include "win32_api.h"
+
+// Set on no handle, the time-outs become WinInet's defaults for the whole
+// process, and every session opened afterwards starts with them.
+void platform_testing::SetTransferTimeouts(DWORD connectMs, DWORD receiveMs)
+{
+    InternetSetOptionA(nullptr, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
+    InternetSetOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof receiveMs);
+}

@@ -1,0 +1,93 @@
+// CFile on Windows: handle_ holds the file's HANDLE, INVALID_HANDLE_VALUE
+// while closed.
+#include "CFile.h"
+
+namespace {
+
+HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+const intptr_t kClosed = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+
+}  // namespace
+
+CFile::CFile() : handle_(kClosed) {}
+
+CFile::~CFile()
+{
+    if (handle_ != kClosed)
+        Close();
+}
+
+BOOL CFile::Open(const char* path, UINT flags, CFileException*)
+{
+    if (handle_ != kClosed || path == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD access = (flags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
+    const DWORD disposition = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    // Not shared: no one reads a file while it is being written.
+    HANDLE file = CreateFileA(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FALSE;
+    handle_ = reinterpret_cast<intptr_t>(file);
+    return TRUE;
+}
+
+BOOL CFile::Write(const void* data, UINT count)
+{
+    if (handle_ == kClosed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const char* next = static_cast<const char*>(data);
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(Handle(handle_), next, count, &written, nullptr))
+            return FALSE;
+        next += written;
+        count -= written;
+    }
+    return TRUE;
+}
+
+BOOL CFile::Flush()
+{
+    if (handle_ == kClosed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return FlushFileBuffers(Handle(handle_));
+}
+
+BOOL CFile::Close()
+{
+    if (handle_ == kClosed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The handle is gone whatever CloseHandle reports, so it is never closed twice.
+    HANDLE file = Handle(handle_);
+    handle_ = kClosed;
+    return CloseHandle(file);
+}
+
+BOOL CFile::Rename(const char* oldName, const char* newName)
+{
+    if (oldName == nullptr || newName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Write-through: the rename is on the disk when the call returns, as the
+    // data already is after Flush.
+    return MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+BOOL CFile::Remove(const char* path)
+{
+    if (path == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return DeleteFileA(path);
+}

@@ -1,0 +1,12 @@
+// The scripted reply a wire ReplySpec names, made by httpfixture itself.
+#pragma once
+
+#include "Wire.h"
+#include "httpfixture/Reply.h"
+
+namespace remote_fixture {
+
+// Throws std::runtime_error for an unknown kind or missing arguments.
+httpfixture::Reply ReplyFromSpec(const ReplySpec& spec);
+
+}  // namespace remote_fixture
