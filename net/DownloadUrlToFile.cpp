@@ -7,18 +7,21 @@
 
 namespace {
 
-// Reads the whole body into `file`; false on a failed read or write.
+// Reads the whole body into `file`; false on a failed read or write, or a
+// body cut short.
 bool CopyBody(HINTERNET request, CFile& file)
 {
     std::vector<char> buffer(kTransferBufferSize, '\0');
+    unsigned long long received = 0;
     for (;;) {
         DWORD count = 0;
         if (!InternetReadFile(request, buffer.data(), kTransferReadSize, &count))
             return false;
         if (count == 0)
-            return true;
+            return IsWholeBody(request, received);
         if (!file.Write(buffer.data(), count))
             return false;
+        received += count;
     }
 }
 

@@ -19,6 +19,7 @@ CString FetchUrlText(CString url)
     }
 
     std::vector<char> buffer(kTransferBufferSize, '\0');
+    unsigned long long received = 0;
     for (;;) {
         DWORD count = 0;
         if (!InternetReadFile(request, buffer.data(), kTransferReadSize, &count)) {
@@ -28,12 +29,14 @@ CString FetchUrlText(CString url)
         }
         if (count == 0)
             break;
+        received += count;
         // Each chunk is taken as text: a NUL ends its contribution.
         const void* nul = std::memchr(buffer.data(), '\0', count);
         int length = nul ? static_cast<int>(static_cast<const char*>(nul) - buffer.data()) : static_cast<int>(count);
         text += CString(buffer.data(), length);
     }
+    const bool whole = IsWholeBody(request, received);
     InternetCloseHandle(request);
     InternetCloseHandle(session);
-    return text;
+    return whole ? text : failure;
 }

@@ -1,5 +1,6 @@
 #include "TransferRequest.h"
 
+#include <cstdlib>
 #include <cstring>
 
 HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
@@ -22,4 +23,15 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
         return NULL;
     }
     return request;
+}
+
+bool IsWholeBody(HINTERNET request, unsigned long long received)
+{
+    char text[32] = {};
+    DWORD length = sizeof text;
+    if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &length, NULL))
+        return true;
+    char* end = nullptr;
+    const unsigned long long announced = std::strtoull(text, &end, 10);
+    return end != text && announced == received;
 }

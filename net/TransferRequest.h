@@ -12,3 +12,8 @@ constexpr size_t kTransferBufferSize = 65536;
 // be opened or the status is 400 or above (the error page is not the
 // resource); the session stays open either way.
 HINTERNET OpenTransferRequest(HINTERNET session, const CString& url);
+
+// Whether a body that ended after `received` bytes is whole. WinInet ends a
+// body that the connection cut short as it ends a complete one, so the
+// length the response announced, when it announced one, decides.
+bool IsWholeBody(HINTERNET request, unsigned long long received);

@@ -29,6 +29,7 @@
 #include "WindowSystem.h"
 #include "httpfixture/Server.h"
 #include "resource.h"
+#include "scoped_environment.h"
 
 namespace {
 
@@ -193,26 +194,19 @@ void pressKey(GtkWidget* window, const std::string& key)
 
 // ---- the program's start --------------------------------------------------------
 
+// `path`, made a directory.
+std::string madeDirectory(const std::string& path)
+{
+    std::filesystem::create_directory(path);
+    return path;
+}
+
 class GtkProgram : public testing::Test {
 protected:
-    GtkProgram()
-        : install(root / "install"),
-          config(root / "config"),
-          temp(root / "temp"),
-          originalDirectory_(std::filesystem::current_path().string())
-    {
-        for (const std::string* directory : {&install, &config, &temp})
-            std::filesystem::create_directory(*directory);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        setenv("TMPDIR", temp.c_str(), 1);
-        std::filesystem::current_path(install);
-    }
-    ~GtkProgram() override { std::filesystem::current_path(originalDirectory_); }
+    GtkProgram() { std::filesystem::current_path(install); }
 
     void SetUp() override
     {
-        // An X server of its own has no accessibility bus to talk to.
-        setenv("NO_AT_BRIDGE", "1", 1);
         std::string why;
         if (!displays->ensure(&why))
             GTEST_SKIP() << why << ": the GTK window needs an X server";
@@ -253,13 +247,19 @@ protected:
     }
 
     testsupport::TempDir root;
-    const std::string install, config, temp;
+    const std::string install = madeDirectory(root / "install");
+    const std::string config = madeDirectory(root / "config");
+    const std::string temp = madeDirectory(root / "temp");
     httpfixture::Server server{testsupport::kEndpointPort};
     HWND dialog = nullptr;
     GtkWidget* window = nullptr;
 
 private:
-    std::string originalDirectory_;
+    ScopedEnvironment configHome_{"XDG_CONFIG_HOME", config};
+    ScopedEnvironment tempDirectory_{"TMPDIR", temp};
+    // An X server of the test's own has no accessibility bus to talk to.
+    ScopedEnvironment noAccessibilityBus_{"NO_AT_BRIDGE", std::string("1")};
+    ScopedCurrentDirectory currentDirectory_;
     std::unique_ptr<testsupport::UiThreadRunner> ui_;
 };
 

@@ -109,22 +109,15 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::Start(std::string* why)
     return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(server, ":" + std::to_string(number)));
 }
 
-VirtualDisplay::VirtualDisplay(pid_t server, std::string name) : server_(server), name_(std::move(name))
+VirtualDisplay::VirtualDisplay(pid_t server, std::string name)
+    : server_(server), name_(std::move(name)), display_("DISPLAY", name_)
 {
-    const char* previous = std::getenv("DISPLAY");
-    hadDisplay_ = previous != nullptr;
-    previousDisplay_ = hadDisplay_ ? previous : "";
-    setenv("DISPLAY", name_.c_str(), 1);
 }
 
 VirtualDisplay::~VirtualDisplay()
 {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
-    if (hadDisplay_)
-        setenv("DISPLAY", previousDisplay_.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }
 
 }  // namespace testsupport

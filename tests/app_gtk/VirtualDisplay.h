@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "scoped_environment.h"
+
 namespace testsupport {
 
 class VirtualDisplay {
@@ -24,8 +26,7 @@ private:
 
     pid_t server_;
     std::string name_;
-    std::string previousDisplay_;
-    bool hadDisplay_ = false;
+    ScopedEnvironment display_;
 };
 
 // Whether `program` is found on PATH.

@@ -78,3 +78,15 @@ TEST_F(Transfer, AStatusOf400OrAboveIsAFailure)
         EXPECT_EQ(ReadFile(target_), row.file) << row.path;
     }
 }
+
+// A connection closed before the announced length is a failed transfer,
+// whether or not the platform's reads report it.
+TEST_F(Transfer, ABodyShortOfItsAnnouncedLengthFailsBothOperations)
+{
+    server_.Route("/cut", Reply::CutShort("#2.1.0.0#http://x/l", 1000));
+    EXPECT_EQ(FetchUrlText(server_.Url("/cut").c_str()), "Error");
+    WriteFile(target_, "old contents");
+    EXPECT_EQ(DownloadUrlToFile(server_.Url("/cut").c_str(), target_.c_str()), -1);
+    EXPECT_EQ(ReadFile(target_), "old contents");
+    EXPECT_FALSE(testsupport::Exists(target_ + ".part"));
+}

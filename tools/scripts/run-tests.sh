@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds the program and runs every test suite: the Linux build, then the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds the program and runs every test suite: the Linux build, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Windows build under Wine. Installs what it needs (Debian packages, as root).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -13,3 +14,5 @@ for preset in linux linux-sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+tools/scripts/run-windows-tests.sh

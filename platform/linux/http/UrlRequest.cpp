@@ -130,6 +130,13 @@ long UrlRequest::StatusCode() const
     return status;
 }
 
+long long UrlRequest::ContentLength() const
+{
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
 // Runs the transfer until `enough()` holds or it ends. Only the time spent
 // waiting here counts against the receive time-out, as with a blocking
 // receive: a reader that pauses between reads is not timed.

@@ -34,6 +34,8 @@ public:
     // count 0 at the end of the body.
     bool Read(char* buffer, size_t size, size_t& count);
     long StatusCode() const;
+    // The final response's Content-Length, or -1 when it announced none.
+    long long ContentLength() const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -118,19 +118,30 @@ BOOL InternetCloseHandle(HINTERNET handle)
 BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength, LPDWORD /*index*/)
 {
     auto* request = wininet::FindHandle<UrlRequest>(handle);
-    if (request == nullptr || buffer == nullptr || bufferLength == nullptr ||
-        (infoLevel & ~HTTP_QUERY_FLAG_NUMBER) != HTTP_QUERY_STATUS_CODE)
+    if (request == nullptr || buffer == nullptr || bufferLength == nullptr)
         return FALSE;
-    long status = request->StatusCode();
+    long long value;
+    switch (infoLevel & ~HTTP_QUERY_FLAG_NUMBER) {
+    case HTTP_QUERY_STATUS_CODE:
+        value = request->StatusCode();
+        break;
+    case HTTP_QUERY_CONTENT_LENGTH:
+        value = request->ContentLength();
+        if (value < 0)
+            return FALSE;  // the response announced no length
+        break;
+    default:
+        return FALSE;
+    }
     if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
         if (*bufferLength < sizeof(DWORD))
             return FALSE;
-        *static_cast<DWORD*>(buffer) = static_cast<DWORD>(status);
+        *static_cast<DWORD*>(buffer) = static_cast<DWORD>(value);
         *bufferLength = sizeof(DWORD);
         return TRUE;
     }
     char text[24];
-    int length = std::snprintf(text, sizeof text, "%ld", status);
+    int length = std::snprintf(text, sizeof text, "%lld", value);
     // Too small: WinInet reports the size needed, the terminating zero included.
     if (*bufferLength < static_cast<DWORD>(length) + 1) {
         *bufferLength = static_cast<DWORD>(length) + 1;

@@ -35,9 +35,11 @@ std::map<HWND, Modal>& modals()
 bool hasEnded(HWND dialog, INT_PTR* result)
 {
     std::lock_guard<std::mutex> hold(modalLock());
-    const Modal& modal = modals()[dialog];
-    *result = modal.result;
-    return modal.ended;
+    auto modal = modals().find(dialog);
+    if (modal == modals().end())
+        return true;
+    *result = modal->second.result;
+    return modal->second.ended;
 }
 
 CWnd* targetOf(HWND dialog) { return reinterpret_cast<CWnd*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)); }

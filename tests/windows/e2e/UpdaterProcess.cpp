@@ -36,7 +36,8 @@ UpdaterProcess::UpdaterProcess(const std::string& program, const std::string& di
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    std::vector<char> commandLine(program.begin(), program.end());
+    const std::string quoted = "\"" + program + "\"";
+    std::vector<char> commandLine(quoted.begin(), quoted.end());
     commandLine.push_back('\0');
     if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
                         &startup, &process_))
