@@ -404,8 +404,9 @@ TEST_F(GtkProgram, TheTitleBarMenuOpensTheAboutBoxOverTheDialog)
 TEST(GtkProgramWithoutDisplay, EndsAtOnceWithoutACrash)
 {
     testsupport::TempDir root;
-    const std::string command = "cd '" + root.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                root.path().string() + "' timeout 30 '" TAVRO_PROGRAM "' 2>stderr.txt";
+    const std::string directory = root.path().string();
+    const std::string command = "cd '" + directory + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                                directory + "' timeout 30 '" TAVRO_PROGRAM "' 2>stderr.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -25,8 +25,7 @@ namespace {
 int pixelsX(int units) { return units * 3 / 2; }
 int pixelsY(int units) { return units * 13 / 8; }
 
-// How the window title, the menu button and the About box's picture show
-// the program's icon; larger pictures are made to fit their place.
+// The size of the icon on the title bar's menu button.
 constexpr int kMenuIconSize = 16;
 
 const char kControlId[] = "tavro-control-id";
@@ -174,7 +173,8 @@ private:
         gtk_style_context_add_class(gtk_widget_get_style_context(view.window), "tavro-dialog");
         gtk_window_set_resizable(window, FALSE);
         auto ownerView = dialogs_.find(owner);
-        if (ownerView != dialogs_.end()) {
+        const bool owned = ownerView != dialogs_.end();
+        if (owned) {
             gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
             gtk_window_set_transient_for(window, GTK_WINDOW(ownerView->second->window));
             gtk_window_set_modal(window, TRUE);
@@ -189,7 +189,7 @@ private:
         // the left of the title bar, where Windows has them.
         GtkWidget* bar = gtk_header_bar_new();
         gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), ownerView != dialogs_.end() ? ":close" : ":minimize,close");
+        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), owned ? ":close" : ":minimize,close");
         view.menuButton = gtk_menu_button_new();
         gtk_widget_set_name(view.menuButton, "system-menu");
         gtk_button_set_relief(GTK_BUTTON(view.menuButton), GTK_RELIEF_NONE);
@@ -249,7 +249,8 @@ private:
             const unsigned id = static_cast<unsigned>(std::strtoul(control.text, nullptr, 10));
             if (GdkPixbuf* picture = loadPicture(id)) {
                 // An icon shows at its own size; a bitmap is made to fit.
-                GdkPixbuf* shown = HasIconResource(id) ? GDK_PIXBUF(g_object_ref(picture)) : fitted(picture, width, height);
+                GdkPixbuf* shown =
+                    HasIconResource(id) ? GDK_PIXBUF(g_object_ref(picture)) : fitted(picture, width, height);
                 gtk_image_set_from_pixbuf(GTK_IMAGE(widget), shown);
                 g_object_unref(shown);
                 g_object_unref(picture);
