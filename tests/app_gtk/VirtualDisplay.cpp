@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -15,8 +15,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -58,20 +56,24 @@ bool acceptsConnections(int number)
 
 }  // namespace
 
-bool InstalledProgram(const std::string& program)
+// The path of `program` on PATH; "" when it is not there.
+std::string programPath(const std::string& program)
 {
     const char* path = std::getenv("PATH");
     std::stringstream entries(path != nullptr ? path : "/usr/bin:/bin");
     std::string directory;
     while (std::getline(entries, directory, ':'))
         if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
+            return directory + "/" + program;
+    return "";
 }
+
+bool InstalledProgram(const std::string& program) { return !programPath(program).empty(); }
 
 std::unique_ptr<VirtualDisplay> VirtualDisplay::Start(std::string* why)
 {
-    if (!InstalledProgram("Xvfb")) {
+    const std::string xvfb = programPath("Xvfb");
+    if (xvfb.empty()) {
         *why = "Xvfb is not installed";
         return nullptr;
     }
@@ -80,25 +82,27 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::Start(std::string* why)
         *why = "no pipe";
         return nullptr;
     }
-    // The write end, without close-on-exec, as the descriptor Xvfb reports on.
-    const int reportFd = fcntl(pipeFds[1], F_DUPFD, 3);
-    const std::string reportArg = std::to_string(reportFd);
-    std::vector<const char*> args = {"Xvfb", "-displayfd", reportArg.c_str(), "-screen", "0", "1024x768x24",
+    const std::string reportArg = std::to_string(pipeFds[1]);
+    std::vector<const char*> args = {xvfb.c_str(), "-displayfd", reportArg.c_str(), "-screen", "0", "1024x768x24",
                                      "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t server = -1;
-    const int spawned =
-        posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(args.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(reportFd);
+    const pid_t server = fork();
+    if (server == 0) {
+        // The server ends with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        // The write end, without close-on-exec, is where Xvfb reports.
+        fcntl(pipeFds[1], F_SETFD, 0);
+        execv(xvfb.c_str(), const_cast<char* const*>(args.data()));
+        _exit(127);
+    }
+    const bool spawned = server > 0;
     close(pipeFds[1]);
-    const int number = spawned == 0 ? readDisplayNumber(pipeFds[0]) : -1;
+    const int number = spawned ? readDisplayNumber(pipeFds[0]) : -1;
     close(pipeFds[0]);
     if (number < 0) {
-        if (spawned == 0) {
+        if (spawned) {
             kill(server, SIGKILL);
             waitpid(server, nullptr, 0);
         }
