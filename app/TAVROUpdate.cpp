@@ -10,17 +10,15 @@ END_MESSAGE_MAP()
 CTAVROUpdateApp theApp;
 
 CTAVROUpdateApp::CTAVROUpdateApp() = default;
+CTAVROUpdateApp::~CTAVROUpdateApp() = default;
 
 BOOL CTAVROUpdateApp::InitInstance()
 {
     AfxEnableControlContainer();
-    {
-        // The worker finds the dialog as the main window, so it is made the
-        // main window before it is shown.
-        CTAVROUpdateDlg dialog;
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
-    }
+    dialog_ = std::make_unique<CTAVROUpdateDlg>();
+    // The worker finds the dialog as the main window, so it is made the main
+    // window before it is shown.
+    m_pMainWnd = dialog_.get();
+    dialog_->DoModal();
     return FALSE;
 }

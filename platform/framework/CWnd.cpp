@@ -3,24 +3,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 
 #include "WindowSystem.h"
 
 namespace {
 
-// The objects bound to a live window. A worker thread may still hold a
-// pointer to an object the user-interface thread has destroyed; it learns
-// that from this set, without reading the object.
+// Guards every CWnd's binding: the user-interface thread unbinds while a
+// worker may be reading.
 std::mutex& bindingLock()
 {
     static std::mutex lock;
     return lock;
-}
-std::unordered_set<const CWnd*>& boundObjects()
-{
-    static std::unordered_set<const CWnd*> objects;
-    return objects;
 }
 
 // Temporary objects for windows the program reaches by ID. Each thread owns
@@ -47,20 +40,18 @@ void CWnd::Attach(HWND window)
 {
     std::lock_guard<std::mutex> hold(bindingLock());
     m_hWnd = window;
-    boundObjects().insert(this);
 }
 
 void CWnd::Detach()
 {
     std::lock_guard<std::mutex> hold(bindingLock());
-    boundObjects().erase(this);
     m_hWnd = nullptr;
 }
 
 HWND CWnd::boundWindow() const
 {
     std::lock_guard<std::mutex> hold(bindingLock());
-    return boundObjects().count(this) != 0 ? m_hWnd : nullptr;
+    return m_hWnd;
 }
 
 void CWnd::SetWindowText(const char* text) { wsys::SetText(boundWindow(), CString(text)); }

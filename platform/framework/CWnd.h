@@ -2,11 +2,11 @@
 //
 // A CWnd is bound to a window for as long as the window lives. Its operations
 // may be called from any thread (see WindowSystem.h): from the worker they are
-// synchronous hand-offs to the user-interface thread. Once the window is gone,
-// or the object has been destroyed, an operation does nothing; the object's
-// memory is read only after the framework has checked, under its lock, that
-// the object is still bound, so a worker that outlives the dialog never
-// touches freed memory.
+// synchronous hand-offs to the user-interface thread. Once the window is gone
+// (the dialog unbinds its controls before its windows go), an operation does
+// nothing. The binding is read and changed under the framework's lock, so a
+// worker may keep calling on an object whose dialog has ended; the object
+// itself must stay alive while it does.
 #pragma once
 
 #include "CString.h"

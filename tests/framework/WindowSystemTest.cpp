@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <thread>
 
 #include "UiThreadRunner.h"
@@ -130,25 +129,25 @@ TEST(HandOff, AWorkersChangeIsMadeWhenItsCallReturns)
     EXPECT_EQ(last.text, "x");
 }
 
-TEST(HandOff, CallsAfterTheDialogIsGoneDoNothing)
+TEST(HandOff, CallsAfterTheDialogHasEndedDoNothing)
 {
-    auto dialog = std::make_unique<CountingDialog>();
+    CountingDialog dialog;
     HWND handle;
     {
-        testsupport::UiThreadRunner ui([&] { dialog->DoModal(); });
+        testsupport::UiThreadRunner ui([&] { dialog.DoModal(); });
         handle = wcore::WaitForDialog(IDD_UPDATE_DIALOG, kWait);
         wcore::PressKey(handle, wcore::Key::Escape);
     }
-    CountingDialog* stale = dialog.get();
-    dialog.reset();  // the worker's pointer now names freed memory
-    onWorker([stale] {
-        stale->m_status.SetWindowText("late");
-        stale->GetDlgItem(IDC_START)->ShowWindow(SW_SHOW);
-        stale->SetDlgItemText(IDC_START, "late");
-        EXPECT_EQ(stale->m_progress.SendMessage(PBM_SETPOS, 70), 0);
-        EXPECT_EQ(stale->GetSystemMenu(FALSE), nullptr);
+    // Neither waits on the ended loop nor reaches a window.
+    onWorker([&] {
+        dialog.m_status.SetWindowText("late");
+        dialog.GetDlgItem(IDC_START)->ShowWindow(SW_SHOW);
+        dialog.SetDlgItemText(IDC_START, "late");
+        EXPECT_EQ(dialog.m_progress.SendMessage(PBM_SETPOS, 70), 0);
+        EXPECT_EQ(dialog.GetSystemMenu(FALSE), nullptr);
     });
     EXPECT_FALSE(wcore::DialogExists(handle));
+    EXPECT_EQ(dialog.m_status.GetSafeHwnd(), nullptr);
 }
 
 TEST(Input, ADisabledButtonDeliversNoClick)
