@@ -348,7 +348,7 @@ TEST_F(GtkProgram, TheTitleBarMenuOpensTheAboutBoxOverTheDialog)
             const std::string text = labelOf(GTK_WIDGET(at->data));
             if (text == "关于 TAVRO 在线升级(A)...")
                 aboutItem = GTK_WIDGET(at->data);
-            else if (text == "Close")
+            else if (text == "关闭(C)")
                 closeItem = GTK_WIDGET(at->data);
         }
         g_list_free(items);

@@ -55,13 +55,14 @@ LRESULT deliver(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     return target == nullptr ? 0 : target->WindowProc(message, wParam, lParam);
 }
 
+// A dialog's system menu as a Chinese system shows it.
 std::vector<MenuItem> defaultSystemMenu()
 {
     return {
-        {0xF010, MF_ENABLED, "Move"},  // SC_MOVE
-        {SC_MINIMIZE, MF_ENABLED, "Minimize"},
+        {0xF010, MF_ENABLED, "\xD2\xC6\xB6\xAF(&M)"},              // SC_MOVE: 移动(&M)
+        {SC_MINIMIZE, MF_ENABLED, "\xD7\xEE\xD0\xA1\xBB\xAF(&N)"},  // 最小化(&N)
         {0, MF_SEPARATOR, ""},
-        {SC_CLOSE, MF_ENABLED, "Close"},
+        {SC_CLOSE, MF_ENABLED, "\xB9\xD8\xB1\xD5(&C)"},             // 关闭(&C)
     };
 }
 
