@@ -20,6 +20,7 @@
 #include "Gbk.h"
 #include "LoopbackEndpoint.h"
 #include "PlatformTesting.h"
+#include "ReleaseRoutes.h"
 #include "TAVROUpdate.h"
 #include "TempDir.h"
 #include "UiThread.h"
@@ -265,11 +266,11 @@ private:
 
 TEST_F(GtkProgram, AClickOnStartRunsAWholeUpdateInTheWindow)
 {
+    // A release as a publisher serves it.
+    const std::string release = madeDirectory(root / "release");
+    testsupport::WriteFile(release + "/readme.txt", "TAVRO 2.0.1.0\r\n");
     const std::string base = "http://127.0.0.1:" + std::to_string(testsupport::kEndpointPort);
-    server.Route(testsupport::kEndpointPath, httpfixture::Reply::Body("x#2.0.1.0#" + base + "/list.ini#"));
-    server.Route("/list.ini", httpfixture::Reply::Body("[Version]\r\nMaxF=1\r\nf1=" + base +
-                                                        "/files/readme.txt\r\nVer=2.0.1.0\r\n"));
-    server.Route("/files/readme.txt", httpfixture::Reply::Body("TAVRO 2.0.1.0\r\n"));
+    release_server::ServeRelease(server, release_server::LoadRelease(release, "2.0.1.0", base));
     startProgram();
     if (HasFatalFailure())
         return;
