@@ -23,8 +23,6 @@ public:
     BOOL Open(const char* path, UINT flags, CFileException* error = nullptr);
     // All `count` bytes, or FALSE.
     BOOL Write(const void* data, UINT count);
-    // Forces what was written onto the disk.
-    BOOL Flush();
     BOOL Close();
 
     // Replaces `newName` with `oldName` in one step: a reader sees either the

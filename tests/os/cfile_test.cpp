@@ -25,7 +25,6 @@ TEST(CFileLinux, WrittenFileReplacesTheOldOne)
     CFile file;
     ASSERT_TRUE(file.Open((base + "\\player.dll.part").c_str(), CFile::modeCreate | CFile::modeWrite));
     ASSERT_TRUE(file.Write(data.data(), static_cast<UINT>(data.size())));
-    ASSERT_TRUE(file.Flush());
     ASSERT_TRUE(file.Close());
     ASSERT_TRUE(CFile::Rename((base + "\\player.dll.part").c_str(), (base + "\\player.dll").c_str()));
 
@@ -48,7 +47,6 @@ TEST(CFileLinux, ClosedFileRefusesEverything)
 {
     CFile file;
     EXPECT_FALSE(file.Write("x", 1));
-    EXPECT_FALSE(file.Flush());
     EXPECT_FALSE(file.Close());
 }
 

@@ -57,19 +57,6 @@ BOOL CFile::Write(const void* data, UINT count)
     return TRUE;
 }
 
-BOOL CFile::Flush()
-{
-    if (handle_ < 0) {
-        SetLastErrorCode(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (::fsync(Descriptor(handle_)) != 0) {
-        SetLastErrorFromErrno(errno);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CFile::Close()
 {
     if (handle_ < 0) {

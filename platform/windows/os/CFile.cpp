@@ -51,15 +51,6 @@ BOOL CFile::Write(const void* data, UINT count)
     return TRUE;
 }
 
-BOOL CFile::Flush()
-{
-    if (handle_ == kClosed) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return FlushFileBuffers(Handle(handle_));
-}
-
 BOOL CFile::Close()
 {
     if (handle_ == kClosed) {
@@ -78,8 +69,6 @@ BOOL CFile::Rename(const char* oldName, const char* newName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // Write-through: the rename is on the disk when the call returns, as the
-    // data already is after Flush.
     return MoveFileExA(oldName, newName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
