@@ -48,6 +48,8 @@ make_prefix() {
   # The dialogs ask for "MS Shell Dlg"; the title bars and menus use Tahoma.
   # Both get a face that has the Chinese characters.
   ln -sf "$cjk_font" "$WINEPREFIX/drive_c/windows/Fonts/$(basename "$cjk_font")"
+  # The caption buttons are Marlett glyphs, which Wine draws itself here.
+  ln -sf /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
   local substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
   for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun" "NSimSun" "Microsoft YaHei"; do
     wine reg add "$substitutes" /v "$face" /t REG_SZ /d "$cjk_face" /f >/dev/null 2>&1
