@@ -12,7 +12,7 @@ namespace httpfixture {
 // The one argument a scripted reply passes on: what the native side is to
 // make of it.
 struct Exchange {
-    remote_fixture::ReplySpec spec;
+    remote_fixture::ReplyScript script;
 };
 
 struct Server::State {
@@ -66,7 +66,7 @@ void Server::Route(const std::string& path, Reply reply)
     Exchange exchange;
     reply(exchange);
     remote_fixture::Control("POST", state_->target("/routes?path=" + remote_fixture::QueryEscaped(path)),
-                            remote_fixture::EncodeReply(exchange.spec));
+                            remote_fixture::EncodeReply(exchange.script));
 }
 
 bool Server::ServeDirectory(const std::string& mountPoint, const std::string& directory)
@@ -83,9 +83,9 @@ std::vector<RecordedRequest> Server::Requests() const
 
 namespace {
 
-Reply scripted(remote_fixture::ReplySpec spec)
+Reply scripted(remote_fixture::ReplyScript script)
 {
-    return Reply([spec = std::move(spec)](Exchange& exchange) { exchange.spec = spec; });
+    return Reply([script = std::move(script)](Exchange& exchange) { exchange.script = script; });
 }
 
 uint64_t milliseconds(std::chrono::milliseconds duration) { return static_cast<uint64_t>(duration.count()); }

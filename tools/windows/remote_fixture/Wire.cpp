@@ -54,7 +54,7 @@ private:
 
 }  // namespace
 
-std::string EncodeReply(const ReplySpec& reply)
+std::string EncodeReply(const ReplyScript& reply)
 {
     std::string out;
     putText(out, reply.kind);
@@ -67,10 +67,10 @@ std::string EncodeReply(const ReplySpec& reply)
     return out;
 }
 
-ReplySpec DecodeReply(const std::string& wire)
+ReplyScript DecodeReply(const std::string& wire)
 {
     Reader in(wire);
-    ReplySpec reply;
+    ReplyScript reply;
     reply.kind = in.text();
     for (uint64_t count = in.number(); count > 0; --count)
         reply.texts.push_back(in.text());

@@ -15,16 +15,16 @@ namespace remote_fixture {
 
 // A reply as httpfixture::Reply's constructors take it: which one, and its
 // arguments in their order, the texts and the numbers apart.
-struct ReplySpec {
+struct ReplyScript {
     std::string kind;  // "Body", "Chunked", ... as the constructor is named
     std::vector<std::string> texts;
     std::vector<uint64_t> numbers;
 };
 
-std::string EncodeReply(const ReplySpec& reply);
+std::string EncodeReply(const ReplyScript& reply);
 std::string EncodeRequests(const std::vector<httpfixture::RecordedRequest>& requests);
 // Both throw std::runtime_error for anything that is not their encoding.
-ReplySpec DecodeReply(const std::string& wire);
+ReplyScript DecodeReply(const std::string& wire);
 std::vector<httpfixture::RecordedRequest> DecodeRequests(const std::string& wire);
 
 }  // namespace remote_fixture

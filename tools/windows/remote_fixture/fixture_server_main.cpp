@@ -3,7 +3,7 @@
 // (the Windows tests under Wine, which share the host's loopback).
 //
 //   POST   /servers?port=N&bind=ADDRESS       a new server; answers its port
-//   POST   /servers/PORT/routes?path=PATH     body: a wire ReplySpec
+//   POST   /servers/PORT/routes?path=PATH     body: a wire ReplyScript
 //   POST   /servers/PORT/directory?mount=M&dir=DIR
 //   GET    /servers/PORT/requests             answers the wire requests
 //   DELETE /servers/PORT                      stops the server
@@ -17,7 +17,7 @@
 #include <mutex>
 #include <string>
 
-#include "ReplyFromSpec.h"
+#include "ReplyFromScript.h"
 #include "Wire.h"
 #include "httpfixture/Server.h"
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     control.Post(R"(/servers/(\d+)/routes)", [&](const httplib::Request& request, httplib::Response& response) {
         guarded(response, [&] {
             servers.At(portOf(request))
-                .Route(request.get_param_value("path"), remote_fixture::ReplyFromSpec(remote_fixture::DecodeReply(request.body)));
+                .Route(request.get_param_value("path"), remote_fixture::ReplyFromScript(remote_fixture::DecodeReply(request.body)));
         });
     });
     control.Post(R"(/servers/(\d+)/directory)", [&](const httplib::Request& request, httplib::Response& response) {

@@ -1,4 +1,4 @@
-// The scripted reply a wire ReplySpec names, made by httpfixture itself.
+// The scripted reply a wire ReplyScript names, made by httpfixture itself.
 #pragma once
 
 #include "Wire.h"
@@ -7,6 +7,6 @@
 namespace remote_fixture {
 
 // Throws std::runtime_error for an unknown kind or missing arguments.
-httpfixture::Reply ReplyFromSpec(const ReplySpec& spec);
+httpfixture::Reply ReplyFromScript(const ReplyScript& script);
 
 }  // namespace remote_fixture
