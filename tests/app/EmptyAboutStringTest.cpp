@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "DialogTemplate.h"
-#include "UiThreadRunner.h"
+#include "ScopedEnvironment.h"
 #include "TAVROUpdate.h"
 #include "TempDir.h"
+#include "UiThreadRunner.h"
 #include "WindowInspection.h"
 #include "resource.h"
 
@@ -16,7 +17,7 @@ namespace {
 TEST(EmptyAboutString, LeavesTheSystemMenuWithoutSeparatorAndItem)
 {
     testsupport::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    testsupport::ScopedEnvironment configHome("XDG_CONFIG_HOME", config.path().string());
     testsupport::UiThreadRunner ui([] { theApp.InitInstance(); });
     HWND dialog = wcore::WaitForDialog(IDD_UPDATE_DIALOG, 10000);
     ASSERT_NE(dialog, nullptr);

@@ -30,7 +30,10 @@
 #include "WindowSystem.h"
 #include "httpfixture/Server.h"
 #include "resource.h"
-#include "scoped_environment.h"
+#include "ScopedEnvironment.h"
+
+using testsupport::ScopedEnvironment;
+using testsupport::ScopedCurrentDirectory;
 
 namespace {
 

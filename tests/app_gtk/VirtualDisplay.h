@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "scoped_environment.h"
+#include "ScopedEnvironment.h"
 
 namespace testsupport {
 
@@ -26,7 +26,7 @@ private:
 
     pid_t server_;
     std::string name_;
-    ScopedEnvironment display_;
+    testsupport::ScopedEnvironment display_;
 };
 
 // Whether `program` is found on PATH.

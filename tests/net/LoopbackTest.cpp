@@ -11,24 +11,6 @@
 
 namespace nettest {
 
-ScopedEnvironment::ScopedEnvironment(std::string name, std::optional<std::string> value) : name_(std::move(name))
-{
-    if (const char* old = std::getenv(name_.c_str()))
-        saved_ = old;
-    if (value)
-        setenv(name_.c_str(), value->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
-
-ScopedEnvironment::~ScopedEnvironment()
-{
-    if (saved_)
-        setenv(name_.c_str(), saved_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
-
 ScopedTransferTimeouts::ScopedTransferTimeouts(unsigned connectMs, unsigned receiveMs)
 {
     platform_testing::SetTransferTimeouts(connectMs, receiveMs);

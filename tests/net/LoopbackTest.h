@@ -2,6 +2,7 @@
 // the environment names.
 #pragma once
 
+#include "ScopedEnvironment.h"
 #include "httpfixture/Server.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,6 @@ namespace nettest {
 // itself gives up only when it stops.
 constexpr std::chrono::milliseconds kUntilServerStops = std::chrono::hours(1);
 
-// Sets (or, with nullopt, removes) an environment variable for a scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, std::optional<std::string> value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
-};
-
 // Short transfer time-outs for a scope; the defaults come back after it.
 class ScopedTransferTimeouts {
 public:
@@ -38,7 +26,7 @@ public:
 
 class LoopbackTest : public ::testing::Test {
 protected:
-    ScopedEnvironment noProxy_{"no_proxy", "*"};
+    testsupport::ScopedEnvironment noProxy_{"no_proxy", "*"};
     httpfixture::Server server_;
 };
 

@@ -243,20 +243,20 @@ TEST_F(WinInetStandIn, RefusesHandlesOfTheWrongKind)
 TEST(WinInetConnectedState, SetsTheProxyBitWhenTheEnvironmentNamesAProxy)
 {
     const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
-    std::vector<std::unique_ptr<nettest::ScopedEnvironment>> cleared;
+    std::vector<std::unique_ptr<testsupport::ScopedEnvironment>> cleared;
     for (const char* name : names)
-        cleared.push_back(std::make_unique<nettest::ScopedEnvironment>(name, std::nullopt));
+        cleared.push_back(std::make_unique<testsupport::ScopedEnvironment>(name, std::nullopt));
 
     DWORD flags = 0;
     EXPECT_TRUE(InternetGetConnectedState(&flags, 0));
     EXPECT_EQ(flags, static_cast<DWORD>(INTERNET_CONNECTION_LAN));
     {
-        nettest::ScopedEnvironment empty("http_proxy", "");
+        testsupport::ScopedEnvironment empty("http_proxy", "");
         EXPECT_TRUE(InternetGetConnectedState(&flags, 0));
         EXPECT_EQ(flags, static_cast<DWORD>(INTERNET_CONNECTION_LAN)) << "an empty value names no proxy";
     }
     for (const char* name : names) {
-        nettest::ScopedEnvironment proxy(name, "http://proxy.invalid:3128");
+        testsupport::ScopedEnvironment proxy(name, "http://proxy.invalid:3128");
         EXPECT_TRUE(InternetGetConnectedState(&flags, 0));
         EXPECT_EQ(flags, static_cast<DWORD>(INTERNET_CONNECTION_LAN | INTERNET_CONNECTION_PROXY)) << name;
     }

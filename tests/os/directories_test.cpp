@@ -1,5 +1,5 @@
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
-#include "scoped_environment.h"
 #include "win32_api.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+using testsupport::ScopedEnvironment;
+using testsupport::ScopedCurrentDirectory;
 
 namespace {
 

@@ -1,5 +1,5 @@
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
-#include "scoped_environment.h"
 #include "win32_api.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+
+using testsupport::ScopedEnvironment;
+using testsupport::ScopedCurrentDirectory;
 
 namespace {
 

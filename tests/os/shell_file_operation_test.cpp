@@ -1,13 +1,15 @@
+#include "ScopedEnvironment.h"
+#include "SmallTmpfs.h"
 #include "TempDir.h"
 #include "directory_listing.h"
-#include "scoped_environment.h"
-#include "SmallTmpfs.h"
 #include "win32_api.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+
+using testsupport::ScopedCurrentDirectory;
 
 namespace {
 

@@ -1,10 +1,7 @@
 #include "RunFixture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -59,30 +56,14 @@ RunFixture::RunFixture()
       config(root / "config"),
       temp(root / "temp"),
       record(root / "config/TAVROUpdate.ini"),
-      server(kEndpointPort),
-      originalDirectory_(std::filesystem::current_path().string())
+      server(kEndpointPort)
 {
     for (const std::string* directory : {&install, &config, &temp})
         std::filesystem::create_directory(*directory);
-    for (const char* name : {"XDG_CONFIG_HOME", "TMPDIR"}) {
-        const char* value = std::getenv(name);
-        originalEnvironment_.emplace_back(name, value != nullptr ? value : "");
-    }
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("TMPDIR", temp.c_str(), 1);
     std::filesystem::current_path(install);
 }
 
-RunFixture::~RunFixture()
-{
-    std::filesystem::current_path(originalDirectory_);
-    for (const auto& [name, value] : originalEnvironment_) {
-        if (value.empty())
-            unsetenv(name.c_str());
-        else
-            setenv(name.c_str(), value.c_str(), 1);
-    }
-}
+RunFixture::~RunFixture() = default;
 
 void RunFixture::ReplyVersion(const std::string& body)
 {

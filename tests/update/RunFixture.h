@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "WindowInspection.h"
 #include "httpfixture/Server.h"
@@ -69,9 +70,10 @@ protected:
     httpfixture::Server server;
 
 private:
-    // What the process had before the test; the fixture puts it back.
-    std::string originalDirectory_;
-    std::vector<std::pair<std::string, std::string>> originalEnvironment_;
+    // The process's own places, given back at the end of the test.
+    ScopedEnvironment configHome_{"XDG_CONFIG_HOME", config};
+    ScopedEnvironment tempDirectory_{"TMPDIR", temp};
+    ScopedCurrentDirectory currentDirectory_;
 };
 
 }  // namespace testsupport

@@ -10,25 +10,6 @@
 
 namespace nettest {
 
-namespace {
-
-void setVariable(const std::string& name, const std::optional<std::string>& value)
-{
-    // An empty value removes the variable.
-    _putenv_s(name.c_str(), value ? value->c_str() : "");
-}
-
-}  // namespace
-
-ScopedEnvironment::ScopedEnvironment(std::string name, std::optional<std::string> value) : name_(std::move(name))
-{
-    if (const char* old = std::getenv(name_.c_str()))
-        saved_ = old;
-    setVariable(name_, value);
-}
-
-ScopedEnvironment::~ScopedEnvironment() { setVariable(name_, saved_); }
-
 ScopedTransferTimeouts::ScopedTransferTimeouts(unsigned connectMs, unsigned receiveMs)
 {
     platform_testing::SetTransferTimeouts(connectMs, receiveMs);

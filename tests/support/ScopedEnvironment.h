@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
+namespace testsupport {
+
 // Sets (or, with no value, removes) an environment variable until scope exit.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value);
+    ScopedEnvironment(std::string name, std::optional<std::string> value);
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
@@ -29,3 +31,8 @@ public:
 private:
     std::string saved_;
 };
+
+// Sets or removes one variable; each platform's support library has its own.
+void AssignEnvironmentVariable(const std::string& name, const std::optional<std::string>& value);
+
+}  // namespace testsupport
