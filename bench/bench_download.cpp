@@ -1,5 +1,6 @@
 // bench_download: our download against curl's, same server, same body.
 // See README.md.
+#include "ChildOutcome.h"
 #include "HttpTransfer.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,11 +21,7 @@ constexpr long long kBodySize = 536870912;  // 512 MiB
 // so one disturbed run does not decide the ratio.
 constexpr int kRounds = 5;
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    long peakKiB = 0;
-};
+using Run = ChildOutcome;
 
 // Starts tavro-test-server serving /big; its port, or 0.
 int StartServer(pid_t& server)
@@ -56,19 +52,11 @@ int StartServer(pid_t& server)
 template <class Body>
 Run InChild(Body body)
 {
-    Run run;
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = fork();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
     if (child == 0)
         _exit(body());
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
+    return WaitForChild(child, start);
 }
 
 bool HasBodySize(const std::string& path)

@@ -1,7 +1,5 @@
 // bench_whole_run: whole update runs of the program against curl fetching
 // the same URLs, each transfer on a connection of its own. See README.md.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildOutcome.h"
 #include "httpfixture/Reply.h"
 #include "httpfixture/Server.h"
 
@@ -21,10 +20,7 @@ namespace {
 // The run's fixed pauses: ten progress steps 100 ms apart, and 100 ms after the list.
 constexpr double kFixedPauses = 1.1;
 
-struct Child {
-    bool ok = false;
-    double seconds = 0;  // wall time of the whole child
-    long peakKiB = 0;
+struct Child : ChildOutcome {
     std::string output;
 };
 
@@ -60,13 +56,7 @@ Child Run(const std::vector<std::string>& argv, const std::string& directory,
     while ((count = read(out[0], buffer, sizeof buffer)) > 0)
         result.output.append(buffer, static_cast<size_t>(count));
     close(out[0]);
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
-        return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakKiB = usage.ru_maxrss;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    static_cast<ChildOutcome&>(result) = WaitForChild(child, start);
     return result;
 }
 
