@@ -23,13 +23,6 @@ bool buildPathLists(const UpdateRun& run, PathLists& lists)
            FillPathList(lists.staging, StagingDirectoryName(run.tempDirectory), "");
 }
 
-CString setupProgramPath(const CString& installDirectory)
-{
-    const int length = installDirectory.GetLength();
-    const bool endsWithSeparator = length > 0 && (installDirectory[length - 1] == '\\' || installDirectory[length - 1] == '/');
-    return installDirectory + (endsWithSeparator ? "" : "\\") + "TAVROSetUp.exe";
-}
-
 enum class Outcome { Installed, Failed, Ending };
 
 // Copies the staged files and records their version. The program does not
@@ -91,6 +84,6 @@ void InstallUpdate(UpdateRun& run)
 
     // By its full path and in the install directory, never looked up
     // through the current directory or a search path.
-    ShellExecuteA(nullptr, "open", setupProgramPath(run.installDirectory), nullptr, run.installDirectory,
+    ShellExecuteA(nullptr, "open", SetupProgramPath(run.installDirectory), nullptr, run.installDirectory,
                   SW_SHOWNORMAL);
 }

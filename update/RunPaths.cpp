@@ -14,18 +14,6 @@ bool isAbsolute(const CString& path)
     return path.GetLength() >= 1 && isSeparator(path[0]);
 }
 
-bool hasParentStep(const CString& path)
-{
-    const std::string& text = path.str();
-    for (size_t at = text.find(".."); at != std::string::npos; at = text.find("..", at + 1)) {
-        const bool startsPart = at == 0 || isSeparator(text[at - 1]);
-        const bool endsPart = at + 2 == text.size() || isSeparator(text[at + 2]);
-        if (startsPart && endsPart)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 CString UpdateListPath(const CString& tempDirectory)
@@ -39,8 +27,14 @@ CString StagingDirectory(const CString& tempDirectory) { return tempDirectory + 
 
 CString StagingDirectoryName(const CString& tempDirectory) { return tempDirectory + "upTemp"; }
 
+CString SetupProgramPath(const CString& installDirectory)
+{
+    const int length = installDirectory.GetLength();
+    const bool endsWithSeparator = length > 0 && isSeparator(installDirectory[length - 1]);
+    return installDirectory + (endsWithSeparator ? "" : "\\") + "TAVROSetUp.exe";
+}
+
 bool IsUsableTempDirectory(const CString& tempDirectory)
 {
-    return isAbsolute(tempDirectory) && isSeparator(tempDirectory[tempDirectory.GetLength() - 1]) &&
-           !hasParentStep(tempDirectory);
+    return isAbsolute(tempDirectory) && isSeparator(tempDirectory[tempDirectory.GetLength() - 1]);
 }

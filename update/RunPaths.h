@@ -1,5 +1,5 @@
-// Where a run keeps its downloads: the update list and the staging
-// directory, both in the temporary directory.
+// The paths a run works with: the update list and the staging directory,
+// both in the temporary directory, and the setup program it opens.
 #pragma once
 
 #include "framework.h"
@@ -11,6 +11,10 @@ CString StagingDirectory(const CString& tempDirectory);
 // The staging directory as the shell names it for a delete: without its
 // trailing separator.
 CString StagingDirectoryName(const CString& tempDirectory);
+
+// "TAVROSetUp.exe" in the install directory, which ends with a separator
+// only when it is a drive's root.
+CString SetupProgramPath(const CString& installDirectory);
 
 // Whether the run may delete below `tempDirectory`: only when it is an
 // absolute path ending with a separator. A temporary directory that could
