@@ -74,7 +74,6 @@ CString CString::Mid(int start, int count) const
 }
 
 CString CString::Mid(int start) const { return Mid(start, GetLength()); }
-CString CString::Left(int count) const { return Mid(0, count); }
 CString CString::Right(int count) const
 {
     if (count < 0)

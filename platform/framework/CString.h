@@ -41,7 +41,6 @@ public:
     // gives the empty text.
     CString Mid(int start, int count) const;
     CString Mid(int start) const;
-    CString Left(int count) const;
     CString Right(int count) const;
 
     // The string resource `id`; FALSE, leaving this text as it was, when

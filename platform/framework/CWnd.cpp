@@ -55,11 +55,8 @@ HWND CWnd::boundWindow() const
 }
 
 void CWnd::SetWindowText(const char* text) { wsys::SetText(boundWindow(), CString(text)); }
-CString CWnd::GetWindowText() const { return wsys::GetText(boundWindow()); }
 BOOL CWnd::ShowWindow(int command) { return wsys::Show(boundWindow(), command); }
 BOOL CWnd::EnableWindow(BOOL enable) { return wsys::Enable(boundWindow(), enable); }
-BOOL CWnd::IsWindowVisible() const { return wsys::IsVisible(boundWindow()); }
-BOOL CWnd::IsWindowEnabled() const { return wsys::IsEnabled(boundWindow()); }
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return wsys::Send(boundWindow(), message, wParam, lParam);

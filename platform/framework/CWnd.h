@@ -29,11 +29,8 @@ public:
     void Detach();
 
     void SetWindowText(const char* text);
-    CString GetWindowText() const;
     BOOL ShowWindow(int command);
     BOOL EnableWindow(BOOL enable);
-    BOOL IsWindowVisible() const;
-    BOOL IsWindowEnabled() const;
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL IsIconic() const;
     // WM_SETICON: the big icon (title bar, task switcher) or the small one.

@@ -33,13 +33,9 @@ void DestroyDialogWindow(HWND dialog);
 LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetDlgItem(HWND dialog, int id);
-int GetDlgCtrlID(HWND control);
 void SetText(HWND window, const CString& text);
-CString GetText(HWND window);
 BOOL Show(HWND window, int command);
-BOOL IsVisible(HWND window);
 BOOL Enable(HWND window, BOOL enable);
-BOOL IsEnabled(HWND window);
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsIconic(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);

@@ -3,8 +3,6 @@
 // handled before the call returns; a window that is gone ignores the call.
 #include "WindowSystem.h"
 
-#include <vector>
-
 #include "GbkText.h"
 
 namespace {
@@ -15,30 +13,15 @@ bool isLive(HWND window) { return window != nullptr && IsWindow(window); }
 
 HWND wsys::GetDlgItem(HWND dialog, int id) { return isLive(dialog) ? ::GetDlgItem(dialog, id) : nullptr; }
 
-int wsys::GetDlgCtrlID(HWND control) { return isLive(control) ? ::GetDlgCtrlID(control) : 0; }
-
 void wsys::SetText(HWND window, const CString& text)
 {
     if (isLive(window))
         SetWindowTextW(window, win32ui::WideFromGbk(text).c_str());
 }
 
-CString wsys::GetText(HWND window)
-{
-    if (!isLive(window))
-        return CString();
-    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    return win32ui::GbkFromWide(text.data(), length);
-}
-
 BOOL wsys::Show(HWND window, int command) { return isLive(window) ? ::ShowWindow(window, command) : FALSE; }
 
-BOOL wsys::IsVisible(HWND window) { return isLive(window) ? IsWindowVisible(window) : FALSE; }
-
 BOOL wsys::Enable(HWND window, BOOL enable) { return isLive(window) ? EnableWindow(window, enable) : FALSE; }
-
-BOOL wsys::IsEnabled(HWND window) { return isLive(window) ? IsWindowEnabled(window) : FALSE; }
 
 LRESULT wsys::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -281,11 +281,6 @@ HWND wsys::GetDlgItem(HWND dialog, int id)
     return readWindow(dialog, HWND(nullptr), [id](Window& w) { return controlById(w, id); });
 }
 
-int wsys::GetDlgCtrlID(HWND control)
-{
-    return readWindow(control, 0, [](Window& w) { return w.state.id; });
-}
-
 void wsys::SetText(HWND window, const CString& text)
 {
     changeWindow(window, Property::Text, 0, [&](Window& w) {
@@ -293,11 +288,6 @@ void wsys::SetText(HWND window, const CString& text)
         Record(w, Property::Text, text, 0);
         return 0;
     });
-}
-
-CString wsys::GetText(HWND window)
-{
-    return readWindow(window, CString(), [](Window& w) { return w.state.text; });
 }
 
 BOOL wsys::Show(HWND window, int command)
@@ -310,11 +300,6 @@ BOOL wsys::Show(HWND window, int command)
     });
 }
 
-BOOL wsys::IsVisible(HWND window)
-{
-    return readWindow(window, BOOL(FALSE), [](Window& w) { return BOOL(w.state.visible); });
-}
-
 BOOL wsys::Enable(HWND window, BOOL enable)
 {
     return changeWindow(window, Property::Enabled, BOOL(FALSE), [&](Window& w) {
@@ -323,11 +308,6 @@ BOOL wsys::Enable(HWND window, BOOL enable)
         Record(w, Property::Enabled, CString(), w.state.enabled);
         return wasDisabled;
     });
-}
-
-BOOL wsys::IsEnabled(HWND window)
-{
-    return readWindow(window, BOOL(FALSE), [](Window& w) { return BOOL(w.state.enabled); });
 }
 
 LRESULT wsys::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
