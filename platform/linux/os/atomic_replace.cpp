@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +20,22 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// ".NAME.tmp" beside `target` NAME: the temporary name of a replacement.
+std::string TemporaryBaseNameFor(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    return directory + "." + base + ".tmp";
+}
+
 // A name no other writer uses: the pid tells processes apart, the counter
 // calls within one process, the random part an earlier process's leftovers.
 std::string TemporaryNameFor(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
     static thread_local std::minstd_rand random{std::random_device{}()};
-    const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    return directory + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+    return TemporaryBaseNameFor(target) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
            std::to_string(random());
 }
 
@@ -43,35 +50,32 @@ int CreateExclusive(const std::string& target, std::string& name)
     return -1;
 }
 
-// A rename is only durable once its directory is on disk. By then the new
-// file is in place, so a failure here cannot be undone and is not reported.
-void SyncDirectoryOf(const std::string& path)
+// Gives `fd` its mode and contents, forced to disk with `sync`, and closes
+// it. False with errno set at the first step that fails.
+bool FillAndClose(int fd, std::optional<mode_t> mode, const std::function<bool(int fd)>& fill, bool sync)
 {
-    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes `fill`'s contents into a fresh temporary file beside `target`;
-// `sync` forces them to disk. The temporary file's name, or "" with errno set
-// and nothing left behind.
-std::string writeTemporary(const std::string& target, std::optional<mode_t> mode,
-                           const std::function<bool(int fd)>& fill, bool sync)
-{
-    std::string temporary;
-    const int fd = CreateExclusive(target, temporary);
-    if (fd < 0)
-        return "";
     bool written = (!mode || ::fchmod(fd, *mode) == 0) && fill(fd) && (!sync || ::fsync(fd) == 0);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (written)
+    errno = error;
+    return written;
+}
+
+// Writes `fill`'s contents into a fresh temporary file beside `target`. The
+// temporary file's name, or "" with errno set and nothing left behind.
+std::string writeTemporary(const std::string& target, std::optional<mode_t> mode,
+                           const std::function<bool(int fd)>& fill)
+{
+    std::string temporary;
+    const int fd = CreateExclusive(target, temporary);
+    if (fd < 0)
+        return "";
+    if (FillAndClose(fd, mode, fill, false))
         return temporary;
+    const int error = errno;
     ::unlink(temporary.c_str());
     errno = error;
     return "";
@@ -99,16 +103,31 @@ bool copyBytes(int from, int to)
 bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode,
                            const std::function<bool(int fd)>& fill)
 {
-    const std::string temporary = writeTemporary(target, mode, fill, true);
-    if (temporary.empty())
+    const ScopedFd directory(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0)
         return false;
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    // The kernel lets go of the lock when the process ends, however it ends.
+    while (::flock(directory.get(), LOCK_EX) != 0)
+        if (errno != EINTR)
+            return false;
+    // Writers take turns, so they all can use one name; a file of that name
+    // found under the lock is what a writer killed half way left behind.
+    const std::string temporary = TemporaryBaseNameFor(target);
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
+        return false;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (!FillAndClose(fd, mode, fill, true) || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
         errno = error;
         return false;
     }
-    SyncDirectoryOf(target);
+    // A rename is only durable once its directory is on disk. By then the
+    // new file is in place, so a failure here cannot be undone and is not
+    // reported.
+    ::fsync(directory.get());
     return true;
 }
 
@@ -133,7 +152,7 @@ bool ReplacementBatch::AddCopyOf(const std::string& source, const std::string& t
         return false;
     }
     const std::string temporary =
-        writeTemporary(target, status.st_mode & 0777, [from](int to) { return copyBytes(from, to); }, false);
+        writeTemporary(target, status.st_mode & 0777, [from](int to) { return copyBytes(from, to); });
     const int error = errno;
     ::close(from);
     errno = error;
