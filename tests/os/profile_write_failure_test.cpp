@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +75,8 @@ TEST(ProfileWriteFailure, DirectoryInPlaceOfTheFileStays)
 }
 
 // Text that would not read back as written would change the file's
-// structure instead (a line break could smuggle in a key of its own).
+// structure instead (a line break could smuggle in a key of its own), or
+// read back changed (a version with a blank would be recorded as another).
 TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
 {
     struct Row {
@@ -92,6 +95,11 @@ TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
         {"key that is a section", "Version", "[Ver]", "1"},
         {"closing bracket in section", "Ver]sion", "Ver", "1"},
         {"blanks around key", "Version", " Ver", "1"},
+        {"value in single quotes", "Version", "Ver", "'8'"},
+        {"value in double quotes", "Version", "Ver", "\"x\""},
+        {"blank before value", "Version", "Ver", " a"},
+        {"blank after value", "Version", "Ver", "2.0.1.0 "},
+        {"tab before value", "Version", "Ver", "\t2.0"},
         {"NULL section", nullptr, "Ver", "1"},
     };
     for (const Row& row : rows) {
@@ -103,6 +111,35 @@ TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         EXPECT_EQ(ReadFile(file), kRecord);
     }
+}
+
+// A write killed half way leaves its temporary file under the one name a
+// write of that file uses; the next write removes it.
+TEST(ProfileWrite, RemovesWhatAKilledWriteLeftBehind)
+{
+    TempDir dir;
+    const std::string file = dir / "TAVROUpdate.ini";
+    const std::string leftover = dir / ".TAVROUpdate.ini.tmp";
+    WriteFile(file, kRecord);
+    const std::string large(8 << 20, 'v');
+    for (int attempt = 0; attempt < 50 && !testsupport::Exists(leftover); ++attempt) {
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            for (;;)
+                WritePrivateProfileStringA("Version", "Big", large.c_str(), file.c_str());
+        }
+        for (int wait = 0; wait < 20000 && !testsupport::Exists(leftover); ++wait)
+            ::usleep(100);
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    ASSERT_TRUE(testsupport::Exists(leftover)) << "no kill landed during a write";
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Version", "Ver", "4.0", file.c_str()));
+    EXPECT_EQ(ListDirectory(dir.path().string()), std::vector<std::string>{"TAVROUpdate.ini"});
+    char buffer[MAX_PATH];
+    GetPrivateProfileStringA("Version", "Ver", "", buffer, sizeof buffer, file.c_str());
+    EXPECT_STREQ(buffer, "4.0");
 }
 
 TEST(ProfileWrite, KeepsThePermissionsOfTheFile)
