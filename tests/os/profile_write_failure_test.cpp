@@ -1,5 +1,6 @@
 // A profile write that cannot be completed leaves the file exactly as it
-// was, and no temporary file behind.
+// was, and no temporary file behind; readers see the whole file before a
+// write or the whole file after it.
 #include "TempDir.h"
 #include "directory_listing.h"
 #include "SmallTmpfs.h"
@@ -8,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +145,39 @@ TEST(ProfileWrite, RemovesWhatAKilledWriteLeftBehind)
     char buffer[MAX_PATH];
     GetPrivateProfileStringA("Version", "Ver", "", buffer, sizeof buffer, file.c_str());
     EXPECT_STREQ(buffer, "4.0");
+}
+
+// Reads and writes from several threads at once: each read gives a value
+// that some write stored, never a mix or a value of a text already let go.
+// The pauses let each version settle, so that the readers share its kept
+// text until the next write replaces it.
+TEST(ProfileWrite, ReadersOnOtherThreadsSeeWholeValues)
+{
+    TempDir dir;
+    const std::string file = dir / "TAVROUpdate.ini";
+    WriteFile(file, "[Version]\r\nVer=v0\r\n");
+    std::atomic<bool> writing{true};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&] {
+            char buffer[MAX_PATH];
+            while (writing) {
+                GetPrivateProfileStringA("Version", "Ver", "", buffer, sizeof buffer, file.c_str());
+                const std::string value = buffer;
+                if (value.size() < 2 || value[0] != 'v' || value.find_first_not_of("0123456789", 1) != std::string::npos)
+                    ++bad;
+            }
+        });
+    }
+    for (int write = 1; write <= 20; ++write) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        EXPECT_TRUE(WritePrivateProfileStringA("Version", "Ver", ("v" + std::to_string(write)).c_str(), file.c_str()));
+    }
+    writing = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(bad, 0);
 }
 
 TEST(ProfileWrite, KeepsThePermissionsOfTheFile)

@@ -2,7 +2,6 @@
 
 #include "fd_io.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -37,17 +36,16 @@ FileIdentity IdentityOf(const struct stat& status)
     return {status.st_dev, status.st_ino, status.st_size, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
 }
 
-// Whether any later change of the file must show in its identity. The kernel
-// stamps files from a clock that advances in ticks of at most 10 ms, so a
-// change in the tick of the last one may carry the same times (newer kernels
-// stamp finer once the times were looked at, but not on every file system);
-// a file system that keeps whole seconds only (FAT keeps two) shows no
-// nanoseconds at all.
-bool TimesSettledBefore(const FileIdentity& identity, const timespec& readStart)
+// Whether any later change of the file must show in its identity. Every
+// change of its contents or its times stamps the change time from a clock
+// that advances in ticks of at most 10 ms, so a change in the tick of the
+// last one may leave the identity as it was (newer kernels stamp finer once
+// the times were looked at, but not on every file system); a file system
+// that keeps whole seconds only (FAT keeps two) shows no nanoseconds at all.
+bool ChangeTimeSettledBefore(const FileIdentity& identity, const timespec& readStart)
 {
-    const bool wholeSeconds = identity.modified % 1000000000 == 0 && identity.changed % 1000000000 == 0;
-    const int64_t tick = wholeSeconds ? 2000000000 : 10000000;
-    return std::max(identity.modified, identity.changed) + tick < Nanoseconds(readStart);
+    const int64_t tick = identity.changed % 1000000000 == 0 ? 2000000000 : 10000000;
+    return identity.changed + tick < Nanoseconds(readStart);
 }
 
 // The whole file, and its identity when it did not change while it was read.
@@ -124,7 +122,7 @@ std::shared_ptr<const ProfileText> CurrentProfileText(const std::string& path)
     auto text = std::make_shared<const ProfileText>(std::move(contents.bytes));
 
     const std::lock_guard<std::mutex> lock(kept.mutex);
-    if (identity && TimesSettledBefore(*identity, readStart)) {
+    if (identity && ChangeTimeSettledBefore(*identity, readStart)) {
         kept.path = path;
         kept.identity = *identity;
         kept.text = text;

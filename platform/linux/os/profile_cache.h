@@ -6,8 +6,8 @@
 // again while the file on disk is provably the one it was parsed from: every
 // call compares the file's identity (device, inode, size, modification and
 // change times to the nanosecond) with the one it had when it was read.
-// A file whose times lie within a clock tick of its reading could change
-// once more without its identity changing; its text is not kept.
+// A file whose change time lies within a clock tick of its reading could
+// change once more without its identity changing; its text is not kept.
 #pragma once
 
 #include "profile_file.h"

@@ -131,6 +131,8 @@ size_t ProfileText::NameHash::operator()(std::string_view name) const
 ProfileText::ProfileText(std::string bytes) : bytes_(std::move(bytes))
 {
     size_t begin = bytes_.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+    // One line per line break at most, and a last one without.
+    lines_.reserve(static_cast<size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1);
     Section* current = nullptr;
     while (begin < bytes_.size()) {
         const size_t textEnd = std::min(bytes_.find_first_of("\r\n", begin), bytes_.size());
