@@ -143,8 +143,6 @@ ProfileText::ProfileText(std::string bytes) : bytes_(std::move(bytes))
 
         const std::string_view text = TextOf(index);
         if (const std::optional<std::string_view> name = SectionNameOf(text)) {
-            if (current)
-                current->end = index;
             // Only the first section of a name is ever looked at.
             const auto [entry, added] = sections_.emplace(*name, Section{index, index + 1, index, {}});
             current = added ? &entry->second : nullptr;
@@ -152,6 +150,7 @@ ProfileText::ProfileText(std::string bytes) : bytes_(std::move(bytes))
         }
         if (!current)
             continue;
+        // The section ends where the next one begins.
         current->end = index + 1;
         if (!Trim(text).empty())
             current->lastNonBlank = index;
@@ -223,9 +222,8 @@ std::string ProfileText::WithValue(const std::string& section, const std::string
         return Splice(line.begin, line.textEnd, std::string(name) + "=" + value);
     }
     const Line& last = lines_[found->lastNonBlank];
-    if (last.end == last.textEnd)
-        return Splice(last.end, last.end, ending + key + "=" + value + ending);
-    return Splice(last.end, last.end, key + "=" + value + ending);
+    const bool unended = last.end == last.textEnd;
+    return Splice(last.end, last.end, (unended ? ending : "") + key + "=" + value + ending);
 }
 
 std::optional<std::string> ProfileText::WithoutKey(std::string_view section, std::string_view key) const
