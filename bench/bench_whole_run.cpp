@@ -12,6 +12,7 @@
 #include "ChildOutcome.h"
 #include "httpfixture/Reply.h"
 #include "httpfixture/Server.h"
+#include "update_list/UpdateList.h"
 
 namespace fs = std::filesystem;
 
@@ -69,17 +70,16 @@ struct Scenario {
 void RunScenario(const Scenario& scenario, const fs::path& scratch)
 {
     httpfixture::Server server(BENCH_ENDPOINT_PORT);
-    std::string list = "[Version]\r\nMaxF=" + std::to_string(scenario.files) + "\r\n";
+    update_list::UpdateList list{{}, "2.0.1.0"};
     std::vector<std::string> urls = {server.Url("/index.asp?action=Auto"), server.Url("/list.ini")};
     for (int i = 1; i <= scenario.files; ++i) {
         const std::string path = "/files/file" + std::to_string(i) + ".dat";
         server.Route(path, httpfixture::Reply::Generated(scenario.fileSize));
-        list += "f" + std::to_string(i) + "=" + server.Url(path) + "\r\n";
+        list.files.push_back({server.Url(path)});
         urls.push_back(server.Url(path));
     }
-    list += "Ver=2.0.1.0\r\n";
-    server.Route("/index.asp", httpfixture::Reply::Body("TAVRO#2.0.1.0#" + server.Url("/list.ini") + "#"));
-    server.Route("/list.ini", httpfixture::Reply::Body(list));
+    server.Route("/index.asp", httpfixture::Reply::Body(update_list::VersionReply("2.0.1.0", server.Url("/list.ini"))));
+    server.Route("/list.ini", httpfixture::Reply::Body(update_list::ListText(list)));
 
     const fs::path root = scratch / scenario.name;
     fs::remove_all(root);

@@ -138,9 +138,8 @@ TEST_F(WholeRun, NamesThatCannotBeStagedSafelyFailTheRunBeforeAnyCopy)
     for (const char* name : names) {
         SCOPED_TRACE(testing::Message() << "name \"" << name << '"');
         ServeRelease("2.0.1.0", twoFiles);
-        const std::string list = "[Version]\r\nMaxF=3\r\nf1=" + server.Url("/files/a.dll") + "\r\nf2=" +
-                                 server.Url("/files/") + name + "\r\nf3=" + server.Url("/files/b.exe") + "\r\n";
-        server.Route("/list.ini", httpfixture::Reply::Body(list));
+        server.Route("/list.ini",
+                     httpfixture::Reply::Body(ListFor({{"a.dll", ""}, {name, ""}, {"b.exe", ""}}, std::nullopt)));
         const RunOutcome run = Run();
         EXPECT_EQ(lastChanges(run, kFailed.size()), kFailed);
         EXPECT_TRUE(InstalledNames().empty());
@@ -165,7 +164,7 @@ TEST_F(WholeRun, LeftoversOfAnEarlierRunAreNeverInstalled)
 TEST_F(WholeRun, AListWithoutAVersionRecordsTheOfferedOne)
 {
     ServeRelease("2.0.1.7", twoFiles);
-    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(twoFiles, "")));
+    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(twoFiles, std::nullopt)));
     Run();
     EXPECT_EQ(recordedVersion(record), "2.0.1.7");
 }
@@ -200,8 +199,8 @@ TEST_F(WholeRun, OnlyEntriesUpToTheCountAreRequestedAndALaterNameWins)
 TEST_F(WholeRun, ALongListVersionIsRecordedAsItsFirst259Bytes)
 {
     const std::string longVersion = "2.0.1." + std::string(294, '9');
-    ServeRelease("2.0.1.0", twoFiles, "");
-    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(twoFiles, "Ver=" + longVersion + "\r\n")));
+    ServeRelease("2.0.1.0", twoFiles);
+    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(twoFiles, longVersion)));
     Run();
     EXPECT_EQ(recordedVersion(record), longVersion.substr(0, 259));
 }
