@@ -38,8 +38,9 @@ std::string ReadWhole(const fs::path& path)
 
 bool SameFiles(const fs::path& a, const fs::path& b)
 {
-    std::error_code error;
-    if (fs::file_size(a, error) != fs::file_size(b, error) || error)
+    std::error_code errorOfA;
+    std::error_code errorOfB;
+    if (fs::file_size(a, errorOfA) != fs::file_size(b, errorOfB) || errorOfA || errorOfB)
         return false;
     std::ifstream left(a, std::ios::binary);
     std::ifstream right(b, std::ios::binary);
