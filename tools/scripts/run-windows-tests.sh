@@ -2,14 +2,13 @@
 # Builds TAVROUpdate.exe and the Windows tests with mingw-w64 and runs them
 # under Wine: the platform-independent suites, the transfer operations
 # against WinInet and the program end to end, with a screenshot of its done
-# state (build/windows/screenshots/). The test servers are native programs
-# of the linux preset, which this builds first. Installs what it needs on
-# Debian, as root.
+# state (build/windows/screenshots/). The tests' HTTP servers run inside the
+# test programs, as on Linux. Installs what it needs on Debian, as root.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 windows=(mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest
-         wine wine32:i386 xvfb x11-utils imagemagick fonts-wqy-microhei)
+         wine wine32:i386 xvfb x11-utils fonts-wqy-microhei dpkg-dev)
 
 install_windows_packages() {
   local missing=()
@@ -23,15 +22,36 @@ install_windows_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Debian builds cpp-httplib for Linux only; the Windows tests include the
+# single header of its source package, the same version. apt reads the
+# machine's own archives here, as source archives, from lists of its own,
+# and leaves the machine's configuration as it is.
+fetch_httplib_source() {
+  local sources=build/sources
+  [[ -f $sources/cpp-httplib/httplib.h ]] && return
+  local apt=$sources/apt
+  rm -rf "$sources/cpp-httplib" "$apt"
+  mkdir -p "$apt/lists/partial" "$apt/sources.list.d"
+  : >"$apt/sources.list"
+  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f $list ]] && sed -n 's/^deb /deb-src /p' "$list" >>"$apt/sources.list"
+  done
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $list ]] && sed 's/^Types: deb$/Types: deb-src/' "$list" >"$apt/sources.list.d/${list##*/}"
+  done
+  local options=(-qq -o "Dir::Etc::SourceList=$PWD/$apt/sources.list" -o "Dir::Etc::SourceParts=$PWD/$apt/sources.list.d"
+                 -o "Dir::State::Lists=$PWD/$apt/lists" -o APT::Sandbox::User=root)
+  apt-get "${options[@]}" update
+  (cd "$sources" && apt-get "${options[@]}" source cpp-httplib >/dev/null)
+  mv "$sources"/cpp-httplib-*/ "$sources/cpp-httplib"
+  rm -rf "$apt" "$sources"/cpp-httplib_*
+}
+
 tools/scripts/install-packages.sh build
 install_windows_packages
+fetch_httplib_source
 jobs=$(nproc)
 
-echo "== native test servers"
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$jobs" --target tavro-test-server tavro-release-server tavro-fixture-server
-
-echo "== windows"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
