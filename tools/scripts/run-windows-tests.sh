@@ -3,7 +3,8 @@
 # under Wine: the platform-independent suites, the transfer operations
 # against WinInet and the program end to end, with a screenshot of its done
 # state (build/windows/screenshots/). The tests' HTTP servers run inside the
-# test programs, as on Linux. Installs what it needs on Debian, as root.
+# test programs, as on Linux. Installs what it needs on Debian, as root,
+# cpp-httplib's source among it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -23,28 +24,30 @@ install_windows_packages() {
 }
 
 # Debian builds cpp-httplib for Linux only; the Windows tests include the
-# single header of its source package, the same version. apt reads the
-# machine's own archives here, as source archives, from lists of its own,
-# and leaves the machine's configuration as it is.
+# single header of its source package, the same version, kept once on the
+# machine as GoogleTest's source is. apt reads the machine's own archives as
+# source archives here, from lists of its own, and leaves its configuration
+# as it is.
+httplib_source=/usr/local/src/cpp-httplib
 fetch_httplib_source() {
-  local sources=build/sources
-  [[ -f $sources/cpp-httplib/httplib.h ]] && return
-  local apt=$sources/apt
-  rm -rf "$sources/cpp-httplib" "$apt"
-  mkdir -p "$apt/lists/partial" "$apt/sources.list.d"
-  : >"$apt/sources.list"
+  [[ -f $httplib_source/httplib.h ]] && return
+  local work
+  work=$(mktemp -d)
+  mkdir -p "$work/lists/partial" "$work/sources.list.d"
+  : >"$work/sources.list"
   for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [[ -f $list ]] && sed -n 's/^deb /deb-src /p' "$list" >>"$apt/sources.list"
+    [[ -f $list ]] && sed -n 's/^deb /deb-src /p' "$list" >>"$work/sources.list"
   done
   for list in /etc/apt/sources.list.d/*.sources; do
-    [[ -f $list ]] && sed 's/^Types: deb$/Types: deb-src/' "$list" >"$apt/sources.list.d/${list##*/}"
+    [[ -f $list ]] && sed 's/^Types: deb$/Types: deb-src/' "$list" >"$work/sources.list.d/${list##*/}"
   done
-  local options=(-qq -o "Dir::Etc::SourceList=$PWD/$apt/sources.list" -o "Dir::Etc::SourceParts=$PWD/$apt/sources.list.d"
-                 -o "Dir::State::Lists=$PWD/$apt/lists" -o APT::Sandbox::User=root)
+  local options=(-qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/sources.list.d"
+                 -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
   apt-get "${options[@]}" update
-  (cd "$sources" && apt-get "${options[@]}" source cpp-httplib >/dev/null)
-  mv "$sources"/cpp-httplib-*/ "$sources/cpp-httplib"
-  rm -rf "$apt" "$sources"/cpp-httplib_*
+  (cd "$work" && apt-get "${options[@]}" source cpp-httplib >/dev/null)
+  mkdir -p "${httplib_source%/*}"
+  mv "$work"/cpp-httplib-*/ "$httplib_source"
+  rm -rf "$work"
 }
 
 tools/scripts/install-packages.sh build
