@@ -37,7 +37,7 @@ std::vector<std::string> RegularFileNames(const std::string& directory)
             names.push_back(entry.path().filename().string());
         else
             std::fprintf(stderr, "note: %s is not a regular file and not part of the release\n",
-                         entry.path().c_str());
+                         entry.path().string().c_str());
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -99,7 +99,7 @@ Server::Server(uint16_t port, const std::string& bindAddress) : state_(std::make
     // port and take part of its requests; SO_REUSEADDR alone refuses it.
     state.http.set_socket_options([](socket_t socket) {
         int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
     });
     state.port = port == 0 ? state.http.bind_to_any_port(bindAddress)
                            : (state.http.bind_to_port(bindAddress, port) ? port : -1);

@@ -3,6 +3,7 @@
 # with a CJK font standing in for the dialog fonts, and a virtual display.
 #
 #   wine-session.sh start PREFIX DISPLAY   makes the prefix once, starts Xvfb
+#                                          and the prefix's wineserver
 #   wine-session.sh stop PREFIX DISPLAY    ends that prefix's wineserver and
 #                                          the Xvfb that start began
 set -euo pipefail
@@ -60,10 +61,20 @@ make_prefix() {
   touch "$ready_stamp"
 }
 
+# The server and Wine's own background processes of the session, started
+# here with no output to hold: started by a test's program, they would keep
+# its output open, and CTest would wait for them to end. It lingers a while
+# after the last program, in case a stop never comes.
+start_server() {
+  wineserver -p60 </dev/null >/dev/null 2>&1
+  wine wineboot </dev/null >/dev/null 2>&1
+}
+
 case "$action" in
   start)
     start_display
     make_prefix
+    start_server
     ;;
   stop)
     wineserver -k 2>/dev/null || true
