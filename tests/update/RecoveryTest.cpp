@@ -8,6 +8,7 @@
 #include "InstallRecovery.h"
 #include "RecordDirectory.h"
 #include "TempDir.h"
+#include "win32_api.h"
 
 namespace {
 
@@ -23,11 +24,13 @@ protected:
     {
         WriteFile(config / "TAVROUpdate.journal", "TAVROUpdate installation\n" + fields + "end\n");
     }
+    // The program's own files there (on Windows, the Windows directory).
     std::vector<std::string> besideTheRecord() const
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(config.path()))
-            names.push_back(entry.path().filename().string());
+            if (entry.path().filename().string().rfind("TAVROUpdate", 0) == 0)
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -86,7 +89,8 @@ TEST_F(Recovery, LeftoverBackupsGoAndAJournalWrittenHalfWayIsRemoved)
 TEST_F(Recovery, ACommittedInstallationIsFinishedOrUndoneByWhatTheRecordTakes)
 {
     const std::string directory = install.path().string();
-    for (const bool recordTakesIt : {true, false}) {
+    // The directory goes first: the record must be a file when the test ends.
+    for (const bool recordTakesIt : {false, true}) {
         SCOPED_TRACE(recordTakesIt ? "the record takes the version" : "the record is a directory");
         fs::remove_all(config / "TAVROUpdate.ini");
         if (recordTakesIt)
@@ -105,7 +109,9 @@ TEST_F(Recovery, ACommittedInstallationIsFinishedOrUndoneByWhatTheRecordTakes)
         if (recordTakesIt) {
             EXPECT_EQ(names, (std::vector<std::string>{"a.dll", "b.dat"}));
             EXPECT_EQ(ReadFile(install / "a.dll"), "new a");
-            EXPECT_EQ(ReadFile(config / "TAVROUpdate.ini"), "[Version]\r\nVer=2.0.1.0\r\n");
+            char version[MAX_PATH] = {};
+            GetPrivateProfileStringA("Version", "Ver", "", version, MAX_PATH, (config / "TAVROUpdate.ini").c_str());
+            EXPECT_STREQ(version, "2.0.1.0");
         } else {
             EXPECT_EQ(names, std::vector<std::string>{"a.dll"});
             EXPECT_EQ(ReadFile(install / "a.dll"), "old a");

@@ -78,16 +78,7 @@ bool ReadSmallFile(const CString& path, std::string& bytes)
     if (file.get() < 0)
         return false;
     bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count == 0)
-            return true;
-        if (count < 0 && errno != EINTR)
-            return false;
-        if (count > 0)
-            bytes.append(buffer, static_cast<size_t>(count));
-    }
+    return ReadAll(file.get(), bytes);
 }
 
 bool WriteSmallFile(const CString& path, const std::string& bytes)
