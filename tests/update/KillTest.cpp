@@ -139,6 +139,9 @@ Ended start(const Machine& machine, const Lines& arguments,
             _exit(126);
         setenv("XDG_CONFIG_HOME", machine.config.c_str(), 1);
         setenv("TMPDIR", machine.temp.c_str(), 1);
+        // LeakSanitizer cannot work under ptrace, and fails the program.
+        if (arguments.front() == "strace")
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
