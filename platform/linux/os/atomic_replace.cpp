@@ -77,23 +77,6 @@ std::string writeTemporary(const std::string& target, std::optional<mode_t> mode
     return "";
 }
 
-bool copyBytes(int from, int to)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count == 0)
-            return true;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (!WriteAll(to, buffer, static_cast<size_t>(count)))
-            return false;
-    }
-}
-
 }  // namespace
 
 bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode,
@@ -110,71 +93,4 @@ bool ReplaceFileAtomically(const std::string& target, std::optional<mode_t> mode
     }
     SyncDirectoryOf(target);
     return true;
-}
-
-bool ReplacementBatch::AddCopyOf(const std::string& source, const std::string& target)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = TemporaryNameFor(target);
-        if (::link(source.c_str(), temporary.c_str()) == 0) {
-            pending_.push_back({temporary, target});
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat status {};
-    if (from < 0 || ::fstat(from, &status) != 0) {
-        const int error = errno;
-        if (from >= 0)
-            ::close(from);
-        errno = error;
-        return false;
-    }
-    const std::string temporary =
-        writeTemporary(target, status.st_mode & 0777, [from](int to) { return copyBytes(from, to); }, false);
-    const int error = errno;
-    ::close(from);
-    errno = error;
-    if (temporary.empty())
-        return false;
-    pending_.push_back({temporary, target});
-    return true;
-}
-
-bool ReplacementBatch::Commit()
-{
-    if (pending_.empty())
-        return true;
-    // One sync of the whole file system costs far less than one per file.
-    const int directory = ::open(DirectoryOf(pending_.front().target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0 || ::syncfs(directory) != 0) {
-        const int error = errno;
-        if (directory >= 0)
-            ::close(directory);
-        errno = error;
-        return false;
-    }
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        if (::rename(pending_[i].temporary.c_str(), pending_[i].target.c_str()) != 0) {
-            const int error = errno;
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
-            ::close(directory);
-            errno = error;
-            return false;
-        }
-    }
-    pending_.clear();
-    ::fsync(directory);
-    ::close(directory);
-    return true;
-}
-
-ReplacementBatch::~ReplacementBatch()
-{
-    const int error = errno;
-    for (const Pending& file : pending_)
-        ::unlink(file.temporary.c_str());
-    errno = error;
 }
