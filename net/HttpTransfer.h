@@ -1,9 +1,10 @@
 // HTTP GET of one URL, read to the end of its body. Each call opens and
 // closes its own handles; nothing is cached or retried. The connection a
 // call used stays in the platform's pool when its body was read to the end,
-// so a later call to the same server may take it. Both block and are meant
-// for the worker thread; a transfer that stays too slow fails
-// (TransferLimits.h).
+// so a later call to the same server may take it (the platform sends a
+// request again only when the pooled connection turns out to be closed).
+// Both block and are meant for the worker thread; a transfer that stays too
+// slow fails (TransferLimits.h).
 #pragma once
 
 #include "CString.h"
