@@ -46,6 +46,10 @@ TEST_F(ResponseFraming, OnlyOneUsableLengthOrNoneIsTaken)
         {"a negative length", Response("Content-Length: -1\r\n", "hello"), nullptr},
         {"a length with a tail", Response("Content-Length: 5x\r\n", "hello"), nullptr},
         {"an empty length", Response("Content-Length:\r\n", "hello"), nullptr},
+        // Found by fuzzing: the header line after a bad length looked like
+        // the start of a new response, and the bad length was forgotten.
+        {"a bad length, then a line like a status line", Response("Content-Length: 2z\r\nHTTP/1.1 200: OK\r\n", "hello"),
+         nullptr},
     };
     for (const auto& row : cases) {
         server_.Route("/framed", row.reply);

@@ -293,7 +293,10 @@ size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
     auto* request = static_cast<UrlRequest*>(self);
     size_t length = size * count;
     request->lastActivity_ = Clock::now();
-    if (StartsWithNoCase(data, length, "HTTP/")) {
+    if (request->atStatusLine_) {
+        // A response begins; a header line that looks like a status line
+        // is just a header line.
+        request->atStatusLine_ = false;
         request->sawLocation_ = false;
         request->contentLengths_.clear();
         request->spacedContentLength_ = false;
@@ -302,6 +305,7 @@ size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
     } else if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
         // The end of one response's headers: final unless it is an interim
         // response or a redirect that libcurl is about to follow.
+        request->atStatusLine_ = true;
         long status = request->StatusCode();
         bool redirect = status >= 300 && status < 400 && request->sawLocation_;
         if (status >= 200 && !redirect) {

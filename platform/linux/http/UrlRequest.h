@@ -64,6 +64,7 @@ private:
     std::chrono::milliseconds receiveTimeout_{0};
 
     bool connected_ = false;   // the request may go out; the receive time-out applies
+    bool atStatusLine_ = true; // the next header line begins a response
     bool sawLocation_ = false; // the current response redirects
     bool headersDone_ = false; // the final response's headers are in
     std::vector<std::string> contentLengths_;  // of the response under way
