@@ -3,8 +3,6 @@
 #pragma once
 
 #include "ScopedEnvironment.h"
-#include "TransferLimits.h"
-#include "TransferTesting.h"
 #include "httpfixture/Server.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +22,6 @@ class ScopedTransferTimeouts {
 public:
     ScopedTransferTimeouts(unsigned connectMs, unsigned receiveMs);
     ~ScopedTransferTimeouts();
-};
-
-// A minimum transfer speed for a scope; the default comes back after it.
-class ScopedMinimumSpeed {
-public:
-    ScopedMinimumSpeed(DWORD windowMs, unsigned long long minBytes)
-    {
-        transfer_testing::SetMinimumSpeed(windowMs, minBytes);
-    }
-    ~ScopedMinimumSpeed() { transfer_testing::SetMinimumSpeed(kSlowTransferWindowMs, kMinBytesPerSlowWindow); }
-    ScopedMinimumSpeed(const ScopedMinimumSpeed&) = delete;
-    ScopedMinimumSpeed& operator=(const ScopedMinimumSpeed&) = delete;
 };
 
 class LoopbackTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // What both transfer operations send, and how they take the response status.
 #include "HttpTransfer.h"
 #include "LoopbackTest.h"
+#include "ScopedMinimumSpeed.h"
 #include "TempDir.h"
 
 #include <functional>
