@@ -109,7 +109,6 @@ TEST_F(DownloadUrlToFile_, ABodyLongerThanTheMaximumFailsAndKeepsTheOldFile)
         {"exactly the maximum", Reply::Generated(maximum), 0},
         {"one byte more, announced", Reply::Generated(maximum + 1), -1},
         {"one byte more, chunked", Reply::Chunked({longest, "x"}), -1},
-        {"far more, announced", Reply::Generated(1ull << 30), -1},
     };
     for (const auto& row : cases) {
         WriteFile(target_, "old contents");

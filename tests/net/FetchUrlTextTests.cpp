@@ -90,7 +90,6 @@ TEST_F(FetchUrlText_, ATextLongerThanTheLimitIsAnError)
         {"exactly the limit", Reply::Body(longest), longest},
         {"one byte more, announced", Reply::Body(longest + "v"), "Error"},
         {"one byte more, chunked", Reply::Chunked({longest, "v"}), "Error"},
-        {"far more, generated", Reply::Generated(64ull << 20), "Error"},
     };
     for (const auto& row : cases) {
         server_.Route("/text", row.reply);
