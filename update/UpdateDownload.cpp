@@ -113,7 +113,7 @@ bool DownloadUpdate(UpdateRun& run)
     }
     const CString listPath = UpdateListPath(run.tempDirectory);
     showListDownloadStarting(run);
-    if (DownloadUrlToFile(run.offer.listUrl, listPath) != 0) {
+    if (DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes) != 0) {
         ShowFailedState(run.dialog);
         return false;
     }
