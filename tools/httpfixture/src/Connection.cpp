@@ -28,20 +28,22 @@ constexpr int kShutBoth = SHUT_RDWR;
 constexpr int kSendFlags = MSG_NOSIGNAL;
 #endif
 
-// Whether `events` came within `timeoutMs`. A shut-down socket reports
-// itself ready, so waits end with it.
-bool WaitFor(socket_t socket, short events, long long timeoutMs)
+// Whether `events` came on `socket` within `timeoutMs`, or `wake` became
+// readable.
+bool WaitFor(socket_t socket, short events, socket_t wake, long long timeoutMs)
 {
-    pollfd entry{};
-    entry.fd = socket;
-    entry.events = events;
+    pollfd entries[2] = {};
+    entries[0].fd = socket;
+    entries[0].events = events;
+    entries[1].fd = wake;
+    entries[1].events = POLLIN;
     const int wait = static_cast<int>(std::min<long long>(timeoutMs, 1 << 30));
 #ifdef _WIN32
-    return WSAPoll(&entry, 1, wait) > 0;
+    return WSAPoll(entries, 2, wait) > 0;
 #else
     int ready;
     do
-        ready = ::poll(&entry, 1, wait);
+        ready = ::poll(entries, 2, wait);
     while (ready < 0 && errno == EINTR);
     return ready > 0;
 #endif
@@ -63,7 +65,7 @@ thread_local Connection* answering = nullptr;
 
 }  // namespace
 
-Connection::Connection(socket_t socket) : socket_(socket)
+Connection::Connection(socket_t socket, socket_t wake) : socket_(socket), wake_(wake)
 {
     // httplib writes a response's headers and its body apart; waiting to
     // send the body until the client acknowledges the headers would cost a
@@ -85,7 +87,7 @@ Connection::~Connection()
 
 bool Connection::WaitForRequest(std::chrono::milliseconds idle) const
 {
-    return bufferedStart_ < bufferedEnd_ || WaitFor(socket_, POLLIN, idle.count());
+    return bufferedStart_ < bufferedEnd_ || WaitFor(socket_, POLLIN, wake_, idle.count());
 }
 
 void Connection::ShutDown()
@@ -112,10 +114,10 @@ Connection::AnsweringScope::~AnsweringScope() { answering = nullptr; }
 
 bool Connection::is_readable() const
 {
-    return bufferedStart_ < bufferedEnd_ || WaitFor(socket_, POLLIN, kReadTimeoutMs);
+    return bufferedStart_ < bufferedEnd_ || WaitFor(socket_, POLLIN, wake_, kReadTimeoutMs);
 }
 
-bool Connection::is_writable() const { return WaitFor(socket_, POLLOUT, kWriteTimeoutMs); }
+bool Connection::is_writable() const { return WaitFor(socket_, POLLOUT, wake_, kWriteTimeoutMs); }
 
 ssize_t Connection::read(char* ptr, size_t size)
 {

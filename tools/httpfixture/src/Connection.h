@@ -1,8 +1,8 @@
 // One accepted connection, as httplib reads requests from it and writes
 // responses to it. Written over the socket calls that Windows and POSIX
-// share. Every wait ends as soon as the connection is shut down, from any
-// thread: that is how a stopping server ends idle kept-alive connections at
-// once.
+// share. Every wait ends as soon as the connection is shut down and its
+// server's wake-up socket rings, from any thread: that is how a stopping
+// server ends idle kept-alive connections at once.
 #pragma once
 
 #include <httplib.h>
@@ -14,7 +14,8 @@ namespace httpfixture {
 
 class Connection : public httplib::Stream {
 public:
-    explicit Connection(socket_t socket);
+    // `wake`: a socket whose readability ends every wait (WakeSocket).
+    Connection(socket_t socket, socket_t wake);
     ~Connection() override;  // closes the socket
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -22,7 +23,8 @@ public:
     // Waits up to `idle` for the next request; false when none began, or
     // the peer closed the connection.
     bool WaitForRequest(std::chrono::milliseconds idle) const;
-    // Ends every wait and every later read and write; safe from any thread.
+    // Ends every later read and write (and, on Linux, every wait; the
+    // server rings its wake-up socket for Wine); safe from any thread.
     void ShutDown();
 
     // Sends `bytes` as they are, instead of the response httplib is about
@@ -53,6 +55,7 @@ private:
     ssize_t Send(const char* ptr, size_t size);
 
     socket_t socket_;
+    socket_t wake_;
     bool sentRaw_ = false;
     // httplib reads a request line by line, a byte at a time: reads come
     // from here, refilled a receive call at a time.

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "Exchange.h"
 #include "StopSignal.h"
+#include "WakeSocket.h"
 
 #include <atomic>
 #include <map>
@@ -84,11 +85,12 @@ struct Server::State {
     std::mutex connectionsLock;
     std::set<Connection*> open;  // shut down when the server stops
     bool stopping = false;
+    WakeSocket wake;
 
     // Answers requests on `socket` until the connection ends.
     void Serve(socket_t socket)
     {
-        Connection connection(socket);
+        Connection connection(socket, wake.Socket());
         ++accepted;
         if (!Track(connection))
             return;
@@ -118,6 +120,7 @@ struct Server::State {
         stopping = true;
         for (Connection* connection : open)
             connection->ShutDown();
+        wake.Ring();
     }
 
     explicit State(ConnectionPolicy connectionPolicy) : policy(connectionPolicy) {}
