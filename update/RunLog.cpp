@@ -60,9 +60,9 @@ LogPart::LogPart(const CString& value)
 {
     const std::string& bytes = value.str();
     text_ = "\"";
-    appendEscaped(text_, bytes.data(), std::min(bytes.size(), static_cast<size_t>(kMaxQuotedBytes)));
+    appendEscaped(text_, bytes.data(), std::min(bytes.size(), kMaxQuotedBytes));
     text_ += "\"";
-    if (bytes.size() > static_cast<size_t>(kMaxQuotedBytes))
+    if (bytes.size() > kMaxQuotedBytes)
         text_ += "... (" + std::to_string(bytes.size()) + " bytes in all)";
 }
 
@@ -105,7 +105,7 @@ void RunLog::Request(const CString& url, const TransferReport& report)
                                              : "status " + std::to_string(report.status) + ", " +
                                                    std::to_string(report.bytes) + " bytes";
     outcome += ", " + std::to_string(report.elapsedMs) + " ms";
-    if (report.end != TransferReport::End::Complete)
+    if (report.status != 0 && report.end != TransferReport::End::Complete)
         outcome += std::string(", failed: ") + describe(report.end);
     Line({"GET ", url, ": ", outcome.c_str()});
 }

@@ -23,11 +23,11 @@
 #include "HttpTransfer.h"
 #include "framework.h"
 
-constexpr int kMaxQuotedBytes = 512;
+constexpr size_t kMaxQuotedBytes = 512;
 constexpr size_t kMaxLogBytes = 1024 * 1024;
 
-// One piece of a line: a phrase of the program's own, written as it is; a
-// CString from the run, quoted; or a number.
+// One piece of a line: a phrase of the program's own, escaped but not
+// quoted; a CString from the run, quoted; or a number.
 class LogPart {
 public:
     LogPart(const char* phrase);
@@ -53,7 +53,8 @@ public:
     void Start(const CString& tempDirectory);
 
     void Line(std::initializer_list<LogPart> parts);
-    // `GET "url": status 200, 1234 bytes, 56 ms`, and how it failed.
+    // `GET "url": status 200, 1234 bytes, 56 ms` and how it failed, or
+    // `GET "url": no response, 56 ms`.
     void Request(const CString& url, const TransferReport& report);
     // The last line, `end: OUTCOME: WHY (after N ms)`; the log is closed.
     void End(const char* outcome, std::initializer_list<LogPart> why);

@@ -116,7 +116,7 @@ TEST_F(RunLog, AWholeRunShowsTheReplyEachRequestItsDecisionsAndItsEnd)
          [&] { server.Route("/index.asp", Reply::Raw("")); },
          [&] {
              return Lines{opening(reply)[0], opening(reply)[1],
-                          get("/index.asp?action=Auto") + "no response, N ms, failed: no response",
+                          get("/index.asp?action=Auto") + "no response, N ms",
                           "end: failed: no version reply (after N ms)"};
          }},
         {"a failed transfer", [&] { server.Route("/files/b.exe", Reply::Body("Not Found", 404)); },
