@@ -255,8 +255,9 @@ TEST_F(RunLog, ALogThatCannotBeWrittenLeavesTheRunAsItWas)
         const testsupport::RunOutcome run = Run();
         EXPECT_TRUE(run.workerEnded);
         EXPECT_EQ(endStatus(run), row.status);
-        if (row.offersUpdate)
+        if (row.offersUpdate) {
             EXPECT_EQ(InstalledNames(), (Lines{"a.dll", "b.exe"}));
+        }
         EXPECT_FALSE(fs::is_regular_file(logPath));
     }
 }
