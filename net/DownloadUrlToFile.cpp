@@ -3,12 +3,13 @@
 
 #include "CFile.h"
 
-int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes)
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, TransferReport* report)
 {
+    ReportedTransfer transfer(report);
     HINTERNET session = OpenInternetSession();
     if (session == NULL)
         return -1;
-    HINTERNET request = OpenTransferRequest(session, url);
+    HINTERNET request = OpenTransferRequest(session, url, transfer.report());
     if (request == NULL) {
         InternetCloseHandle(session);
         return -1;
@@ -23,11 +24,16 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
     bool stored = false;
     if (file.Open(partPath, CFile::modeCreate | CFile::modeWrite)) {
         bool complete = ReadBody(request, maxBytes,
-                                 [&file](const char* bytes, DWORD count) { return file.Write(bytes, count); });
+                                 [&file](const char* bytes, DWORD count) { return file.Write(bytes, count); },
+                                 transfer.report());
         bool closed = file.Close();
         stored = complete && closed && CFile::Rename(partPath, localPath);
         if (!stored)
             CFile::Remove(partPath);
+        if (complete && !stored)
+            transfer.report().end = TransferReport::End::NotStored;
+    } else {
+        transfer.report().end = TransferReport::End::NotStored;
     }
     InternetCloseHandle(request);
     InternetCloseHandle(session);

@@ -3,15 +3,16 @@
 
 #include <cstring>
 
-CString FetchUrlText(CString url)
+CString FetchUrlText(CString url, TransferReport* report)
 {
+    ReportedTransfer transfer(report);
     const CString failure = "Error";
     CString text;
 
     HINTERNET session = OpenInternetSession();
     if (session == NULL)
         return failure;
-    HINTERNET request = OpenTransferRequest(session, url);
+    HINTERNET request = OpenTransferRequest(session, url, transfer.report());
     if (request == NULL) {
         InternetCloseHandle(session);
         return failure;
@@ -23,7 +24,7 @@ CString FetchUrlText(CString url)
         const int length = nul ? static_cast<int>(static_cast<const char*>(nul) - bytes) : static_cast<int>(count);
         text += CString(bytes, length);
         return true;
-    });
+    }, transfer.report());
     InternetCloseHandle(request);
     InternetCloseHandle(session);
     return whole ? text : failure;

@@ -4,12 +4,31 @@
 // so a later call to the same server may take it (the platform sends a
 // request again only when the pooled connection turns out to be closed).
 // Both block and are meant for the worker thread; a transfer that stays too
-// slow fails (TransferLimits.h).
+// slow fails (TransferLimits.h). Given a report, each fills it in as it goes.
 #pragma once
 
 #include "CString.h"
 #include "TransferLimits.h"
 #include "win32_api.h"
+
+// What one transfer did, for the caller to report: the run's log shows it.
+struct TransferReport {
+    enum class End {
+        Complete,       // the whole body arrived and was taken
+        NoResponse,     // no session, no connection, or no HTTP response
+        ErrorStatus,    // a status of 400 or above
+        LengthInDoubt,  // a Content-Length that could not be trusted
+        TooLong,        // longer than the transfer's limit, announced or sent
+        ReadFailed,     // the connection failed or timed out under a read
+        TooSlow,        // below the minimum speed (TransferLimits.h)
+        WrongLength,    // not the length the response announced: cut short
+        NotStored,      // the body could not be written where it belongs
+    };
+    End end = End::NoResponse;
+    DWORD status = 0;              // the response's HTTP status; 0 when none came
+    unsigned long long bytes = 0;  // body bytes received
+    DWORD elapsedMs = 0;           // from the call to its return
+};
 
 // An internet session named "Agent<ms counter>", using the system's proxy
 // configuration, or NULL.
@@ -19,10 +38,11 @@ HINTERNET OpenInternetSession();
 // when the transfer fails, the server answers with a status of 400 or
 // above, or the body is longer than kMaxTextBytes. An empty body gives the
 // empty text.
-CString FetchUrlText(CString url);
+CString FetchUrlText(CString url, TransferReport* report = nullptr);
 
 // Stores the body at `localPath`: 0 once the whole body is there, -1
 // otherwise, and -1 for a body longer than `maxBytes`. The file is replaced
 // in one step only after a complete transfer, so a failure leaves an
 // existing file as it was.
-int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit);
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit,
+                      TransferReport* report = nullptr);

@@ -73,7 +73,7 @@ private:
 
 }  // namespace
 
-HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
+HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report)
 {
     char headers[16];
     std::memcpy(headers, "Accept: */*\r\n\r\n", 16);
@@ -89,37 +89,55 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
     DWORD length = sizeof status;
     if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, NULL) ||
         status >= 400) {
+        report.status = status;
+        report.end = status >= 400 ? TransferReport::End::ErrorStatus : TransferReport::End::NoResponse;
         InternetCloseHandle(request);
         return NULL;
     }
+    report.status = status;
     return request;
 }
 
-bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink)
+bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink, TransferReport& report)
 {
+    using End = TransferReport::End;
+    const auto fail = [&report](End end) {
+        report.end = end;
+        return false;
+    };
     unsigned long long announced = 0;
     const Announced kind = AnnouncedLength(request, announced);
-    if (kind == Announced::Unusable || (kind == Announced::Length && announced > maxBytes))
-        return false;
+    if (kind == Announced::Unusable)
+        return fail(End::LengthInDoubt);
+    if (kind == Announced::Length && announced > maxBytes)
+        return fail(End::TooLong);
 
     std::vector<char> buffer(kTransferBufferSize, '\0');
     SpeedCheck speed;
-    unsigned long long received = 0;
+    unsigned long long& received = report.bytes;
     for (;;) {
         // A read waits until it has all it asked for, so it asks for what
         // has arrived: a trickling server cannot hold one read for hours,
         // out of the speed check's reach.
         DWORD available = 0;
         if (!InternetQueryDataAvailable(request, &available, 0, 0))
-            return false;
+            return fail(End::ReadFailed);
         const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
         DWORD count = 0;
         if (!InternetReadFile(request, buffer.data(), ask, &count))
-            return false;
-        if (count == 0)
-            return kind == Announced::Nothing || received == announced;
+            return fail(End::ReadFailed);
+        if (count == 0) {
+            if (kind == Announced::Length && received != announced)
+                return fail(End::WrongLength);
+            report.end = End::Complete;
+            return true;
+        }
         received += count;
-        if (received > maxBytes || !sink(buffer.data(), count) || !speed.Keeps(count))
-            return false;
+        if (received > maxBytes)
+            return fail(End::TooLong);
+        if (!sink(buffer.data(), count))
+            return fail(End::NotStored);
+        if (!speed.Keeps(count))
+            return fail(End::TooSlow);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CString.h"
+#include "HttpTransfer.h"
 #include "win32_api.h"
 
 #include <functional>
@@ -12,8 +13,9 @@ constexpr size_t kTransferBufferSize = 65536;
 
 // GET `url` on `session`, uncached, accepting anything. NULL when it cannot
 // be opened or the status is 400 or above (the error page is not the
-// resource); the session stays open either way.
-HINTERNET OpenTransferRequest(HINTERNET session, const CString& url);
+// resource); the session stays open either way. `report` gets the status,
+// and the end of a request that does not open.
+HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report);
 
 // Where the body goes, a read's bytes at a time; false when it cannot take
 // them, which fails the transfer.
@@ -24,5 +26,26 @@ using BodySink = std::function<bool(const char* bytes, DWORD count)>;
 // `maxBytes`, when it arrives slower than the minimum speed
 // (TransferLimits.h), or when it is not the length the response announced:
 // WinInet ends a body that the connection cut short as it ends a complete
-// one.
-bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink);
+// one. `report` gets the bytes received and how the body ended.
+bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink, TransferReport& report);
+
+// The report a transfer fills: the caller's, or a scratch one when the
+// caller wants none. It starts afresh, and its elapsed time is set when the
+// transfer returns.
+class ReportedTransfer {
+public:
+    explicit ReportedTransfer(TransferReport* report) : report_(report ? *report : scratch_), start_(timeGetTime())
+    {
+        report_ = TransferReport();
+    }
+    ~ReportedTransfer() { report_.elapsedMs = timeGetTime() - start_; }
+    ReportedTransfer(const ReportedTransfer&) = delete;
+    ReportedTransfer& operator=(const ReportedTransfer&) = delete;
+
+    TransferReport& report() { return report_; }
+
+private:
+    TransferReport scratch_;
+    TransferReport& report_;
+    const DWORD start_;
+};

@@ -40,6 +40,7 @@ void InstallUpdate(UpdateRun& run)
 {
     PathLists lists;
     if (!buildPathLists(run, lists)) {
+        run.log.End("copy failed", {"a path does not fit the shell's lists of 256 bytes"});
         ShowCopyFailedState(run.dialog);
         return;
     }
@@ -47,9 +48,12 @@ void InstallUpdate(UpdateRun& run)
     case Outcome::Installed:
         break;
     case Outcome::Failed:
+        run.log.End("copy failed", {"the installation of ", run.stagedNames.size(),
+                                    " files failed and was undone; the record is unchanged"});
         ShowCopyFailedState(run.dialog);
         return;
     case Outcome::Ending:
+        run.log.End("program ending", {"the program was closed before the installation; nothing installed"});
         return;
     }
 
@@ -64,13 +68,19 @@ void InstallUpdate(UpdateRun& run)
     operation.fAnyOperationsAborted = FALSE;
     operation.hNameMappings = nullptr;
     operation.lpszProgressTitle = nullptr;
-    SHFileOperationA(&operation);
+    if (SHFileOperationA(&operation) != 0)
+        run.log.Line({"the update list ", CString(lists.listFile), " could not be deleted"});
     operation.pFrom = lists.staging;
-    SHFileOperationA(&operation);
+    if (SHFileOperationA(&operation) != 0)
+        run.log.Line({"the staging directory ", CString(lists.staging), " could not be deleted"});
     ShowDoneState(run.dialog);
 
     // By its full path and in the install directory, never looked up
     // through the current directory or a search path.
-    ShellExecuteA(nullptr, "open", SetupProgramPath(run.installDirectory), nullptr, run.installDirectory,
-                  SW_SHOWNORMAL);
+    const CString setup = SetupProgramPath(run.installDirectory);
+    const bool opened =
+        reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", setup, nullptr, run.installDirectory,
+                                                 SW_SHOWNORMAL)) > 32;
+    run.log.End("done", {run.stagedNames.size(), " files installed, the version ", run.newVersion,
+                         " recorded, the setup program ", setup, opened ? " opened" : " could not be opened"});
 }

@@ -13,6 +13,8 @@ CString StagingDirectory(const CString& tempDirectory) { return tempDirectory + 
 
 CString StagingDirectoryName(const CString& tempDirectory) { return tempDirectory + "upTemp"; }
 
+CString RunLogPath(const CString& tempDirectory) { return tempDirectory + "TAVROUpdate.log"; }
+
 CString SetupProgramPath(const CString& installDirectory)
 {
     return PathInDirectory(installDirectory, "TAVROSetUp.exe");

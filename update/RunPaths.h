@@ -12,6 +12,9 @@ CString StagingDirectory(const CString& tempDirectory);
 // trailing separator.
 CString StagingDirectoryName(const CString& tempDirectory);
 
+// The temporary directory followed by "TAVROUpdate.log" (RunLog.h).
+CString RunLogPath(const CString& tempDirectory);
+
 // "TAVROSetUp.exe" in the install directory, which ends with a separator
 // only when it is a drive's root.
 CString SetupProgramPath(const CString& installDirectory);

@@ -14,6 +14,14 @@
 
 namespace {
 
+// Ends the run in the failed state, with the reason in the log.
+bool fail(UpdateRun& run, std::initializer_list<LogPart> reason)
+{
+    run.log.End("failed", reason);
+    ShowFailedState(run.dialog);
+    return false;
+}
+
 void setProgress(UpdateRun& run, int position) { run.dialog->m_progress.SendMessage(PBM_SETPOS, position); }
 
 // The list is announced for about a second before it is asked for.
@@ -73,7 +81,7 @@ bool chooseNewVersion(UpdateRun& run, const CString& listPath)
 
 // An entry missing from the list names no file and is passed over; one
 // whose URL does not fit the buffer it is read into would fetch, and
-// install, a file the list never named.
+// install, a file the list never named. False once the run has failed.
 bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
 {
     const CString staging = StagingDirectory(run.tempDirectory);
@@ -84,15 +92,21 @@ bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
         CString url;
         const KeyText entry = ReadWholeVersionKey(listPath, key, url);
         if (entry == KeyText::TooLong)
-            return false;
+            return fail(run, {"the list's ", key.GetString(), " is longer than 259 bytes"});
+        if (entry == KeyText::Missing)
+            run.log.Line({"decision: ", key.GetString(), " is not in the list, passed over"});
         if (entry == KeyText::Read) {
             const CString name = LocalFileName(url);
             if (!IsStageableName(name))
-                return false;
+                return fail(run, {"the list's ", key.GetString(), " names the file ", name,
+                                  ", which cannot be staged safely"});
             CString localPath;
             localPath.Format("%s%s", staging.GetString(), name.GetString());
-            if (DownloadUrlToFile(url, localPath) != 0)
-                return false;
+            TransferReport transfer;
+            const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, &transfer) == 0;
+            run.log.Request(url, transfer);
+            if (!arrived)
+                return fail(run, {"the file ", name, " did not arrive"});
             if (std::find(run.stagedNames.begin(), run.stagedNames.end(), name) == run.stagedNames.end())
                 run.stagedNames.push_back(name);
         }
@@ -107,16 +121,15 @@ bool DownloadUpdate(UpdateRun& run)
 {
     // Every path below is built on the temporary directory, and the run
     // deletes some of them.
-    if (!IsUsableTempDirectory(run.tempDirectory)) {
-        ShowFailedState(run.dialog);
-        return false;
-    }
+    if (!IsUsableTempDirectory(run.tempDirectory))
+        return fail(run, {"the temporary directory ", run.tempDirectory, " is not an absolute path ending with a separator"});
     const CString listPath = UpdateListPath(run.tempDirectory);
     showListDownloadStarting(run);
-    if (DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes) != 0) {
-        ShowFailedState(run.dialog);
-        return false;
-    }
+    TransferReport transfer;
+    const bool listArrived = DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes, &transfer) == 0;
+    run.log.Request(run.offer.listUrl, transfer);
+    if (!listArrived)
+        return fail(run, {"the update list did not arrive"});
     run.dialog->m_status.SetWindowText(text::kListDone);
     setProgress(run, 100);
     Sleep(100);
@@ -124,17 +137,16 @@ bool DownloadUpdate(UpdateRun& run)
     // A body without the file count is not an update list (an error page,
     // a truncated file); a count of 0 or less is an update with no files.
     // A version the record cannot hold is refused before any file comes.
-    if (!HasVersionKey(listPath, "MaxF") || !chooseNewVersion(run, listPath)) {
-        ShowFailedState(run.dialog);
-        return false;
-    }
+    if (!HasVersionKey(listPath, "MaxF"))
+        return fail(run, {"the update list has no MaxF in section Version"});
+    if (!chooseNewVersion(run, listPath))
+        return fail(run, {"the list's version ", run.newVersion, " would not be recorded exactly"});
     const int fileCount = ReadVersionKeyInt(listPath, "MaxF", 0);
+    run.log.Line({"decision: the list names ", fileCount, " files (MaxF), the new version is ", run.newVersion});
     run.dialog->m_status.SetWindowText(text::kUpdatingFiles);
     setProgress(run, 0);
 
-    if (!prepareEmptyStagingDirectory(run.tempDirectory) || !downloadListedFiles(run, listPath, fileCount)) {
-        ShowFailedState(run.dialog);
-        return false;
-    }
-    return true;
+    if (!prepareEmptyStagingDirectory(run.tempDirectory))
+        return fail(run, {"the staging directory could not be emptied or made"});
+    return downloadListedFiles(run, listPath, fileCount);
 }

@@ -2,6 +2,7 @@
 // from phase to phase.
 #pragma once
 
+#include "RunLog.h"
 #include "TAVROUpdateDlg.h"
 #include "VersionReply.h"
 #include "framework.h"
@@ -16,4 +17,5 @@ struct UpdateRun {
     VersionOffer offer;
     CString newVersion;               // what the record holds once the update is installed
     std::vector<CString> stagedNames;  // the files downloaded, each name once
+    RunLog log;
 };

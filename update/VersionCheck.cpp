@@ -29,17 +29,29 @@ bool CheckForUpdate(UpdateRun& run)
     run.installDirectory = currentDirectory();
     run.tempDirectory = tempDirectory();
     run.installedVersion = ReadInstalledVersion();
+    run.log.Start(run.tempDirectory);
+    run.log.Line({"install directory ", run.installDirectory, ", temporary directory ", run.tempDirectory,
+                  ", installed version ", run.installedVersion});
     run.dialog->m_status.SetWindowText(text::kChecking);
 
-    const CString reply = FetchUrlText(kUpdateEndpointUrl);
+    TransferReport transfer;
+    const CString reply = FetchUrlText(kUpdateEndpointUrl, &transfer);
+    run.log.Request(kUpdateEndpointUrl, transfer);
+    if (transfer.end == TransferReport::End::Complete)
+        run.log.Line({"reply ", reply});
     if (reply == "Error" || reply.IsEmpty()) {
+        run.log.End("failed", {"no version reply"});
         ShowFailedState(run.dialog);
         return false;
     }
     run.offer = ParseVersionReply(reply);
     if (!IsUpdateDue(run.installedVersion, run.offer.version)) {
+        run.log.End("no update needed", {"the offered version ", run.offer.version, " is not greater than ",
+                     run.installedVersion});
         ShowNoUpdateNeededState(run.dialog);
         return false;
     }
+    run.log.Line({"decision: update to ", run.offer.version, ", greater than ", run.installedVersion,
+                  ", with the update list ", run.offer.listUrl});
     return true;
 }

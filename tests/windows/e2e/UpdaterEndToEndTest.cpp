@@ -105,4 +105,24 @@ TEST_F(UpdaterRun, EndsWithoutInstallingWhenThereIsNothingToInstall)
     }
 }
 
+// Where support finds out what went wrong: the run's log, in the temporary
+// directory, with Windows paths as they are written.
+TEST_F(UpdaterRun, LeavesTheRunsLogInTheTemporaryDirectory)
+{
+    const release_server::Release release = ServeRelease(releaseDirectory(), "2.1.0.0");
+    const std::string setupUrl = server.Url(release_server::FilePath(release, "TAVROSetUp.exe"));
+    server.Route(release_server::FilePath(release, "TAVROSetUp.exe"), Reply::Body("Not Found", 404));
+
+    const DialogProbe dialog = RunToTheEnd();
+    EXPECT_TRUE(CloseProgram(dialog));
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string log = ReadFile(std::string(temp) + "TAVROUpdate.log");
+    for (const std::string& expected :
+         {", temporary directory \"" + std::string(temp) + "\", installed version \"2.0.0.0\"\r\n",
+          "\r\nGET \"" + setupUrl + "\": status 404, 0 bytes, ",
+          std::string("\r\nend: failed: the file \"TAVROSetUp.exe\" did not arrive (after ")})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\nnot in:\n" << log;
+}
+
 }  // namespace

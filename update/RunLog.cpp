@@ -1,0 +1,135 @@
+#include "RunLog.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "RunPaths.h"
+
+namespace {
+
+// Percent escapes, as in a URL, leave a Windows path as it is: "C:\Temp\"
+// reads as it would be typed.
+void appendEscaped(std::string& out, const char* bytes, size_t count)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x7F && byte != '%' && byte != '"') {
+            out += static_cast<char>(byte);
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+}
+
+const char* describe(TransferReport::End end)
+{
+    using End = TransferReport::End;
+    switch (end) {
+    case End::Complete: return "complete";
+    case End::NoResponse: return "no response";
+    case End::ErrorStatus: return "error status";
+    case End::LengthInDoubt: return "Content-Length not to be trusted";
+    case End::TooLong: return "longer than its limit";
+    case End::ReadFailed: return "a read failed (the connection cut or timed out)";
+    case End::TooSlow: return "slower than the minimum speed";
+    case End::WrongLength: return "not the length announced";
+    case End::NotStored: return "could not be stored";
+    }
+    return "?";
+}
+
+std::string joined(std::initializer_list<LogPart> parts)
+{
+    std::string line;
+    for (const LogPart& part : parts)
+        line += part.text();
+    return line;
+}
+
+}  // namespace
+
+LogPart::LogPart(const char* phrase)
+{
+    appendEscaped(text_, phrase, std::char_traits<char>::length(phrase));
+}
+
+LogPart::LogPart(const CString& value)
+{
+    const std::string& bytes = value.str();
+    text_ = "\"";
+    appendEscaped(text_, bytes.data(), std::min(bytes.size(), kMaxQuotedBytes));
+    text_ += "\"";
+    if (bytes.size() > kMaxQuotedBytes)
+        text_ += "... (" + std::to_string(bytes.size()) + " bytes in all)";
+}
+
+void RunLog::Start(const CString& tempDirectory)
+{
+    if (!IsUsableTempDirectory(tempDirectory))
+        return;
+    // Removed first: a link standing in the log's place is taken away
+    // rather than followed, and a log this run cannot write leaves no log
+    // of an earlier run to pass for this one's.
+    const CString path = RunLogPath(tempDirectory);
+    CFile::Remove(path);
+    if (!file_.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return;
+    open_ = true;
+    start_ = timeGetTime();
+    char date[64] = {};
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* utc = std::gmtime(&now))
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", utc);
+    Line({"TAVROUpdate run, ", date});
+}
+
+void RunLog::Line(std::initializer_list<LogPart> parts)
+{
+    if (full_)
+        return;
+    const std::string line = joined(parts);
+    if (written_ + line.size() + 2 > kMaxLogBytes) {
+        full_ = true;
+        write("... later lines left out: the log has reached its limit");
+        return;
+    }
+    write(line);
+}
+
+void RunLog::Request(const CString& url, const TransferReport& report)
+{
+    std::string outcome = report.status == 0 ? std::string("no response")
+                                             : "status " + std::to_string(report.status) + ", " +
+                                                   std::to_string(report.bytes) + " bytes";
+    outcome += ", " + std::to_string(report.elapsedMs) + " ms";
+    if (report.status != 0 && report.end != TransferReport::End::Complete)
+        outcome += std::string(", failed: ") + describe(report.end);
+    Line({"GET ", url, ": ", outcome.c_str()});
+}
+
+void RunLog::End(const char* outcome, std::initializer_list<LogPart> why)
+{
+    write(std::string("end: ") + outcome + ": " + joined(why) + " (after " + std::to_string(timeGetTime() - start_) +
+          " ms)");
+    if (open_)
+        file_.Close();
+    open_ = false;
+}
+
+void RunLog::write(const std::string& line)
+{
+    if (!open_)
+        return;
+    // One write per line: a log cut off by the process's end still ends
+    // at a line's end, or in the line that was being written.
+    const std::string whole = line + "\r\n";
+    if (!file_.Write(whole.data(), static_cast<UINT>(whole.size()))) {
+        file_.Close();
+        open_ = false;
+        return;
+    }
+    written_ += whole.size();
+}
