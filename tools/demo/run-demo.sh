@@ -89,6 +89,10 @@ if [[ -s $install/setup-ran.txt ]]; then
 fi
 echo "== requests the release server answered"
 tail -n +2 "$out/server.log"
+if [[ -s $temp/TAVROUpdate.log ]]; then
+  echo "== the run's log $temp/TAVROUpdate.log"
+  tr -d '\r' <"$temp/TAVROUpdate.log"
+fi
 
 if [[ $installed == yes ]] && tr -d '\r' <"$config/TAVROUpdate.ini" | grep -qx "Ver=$version" &&
   [[ -s $install/setup-ran.txt ]]; then
