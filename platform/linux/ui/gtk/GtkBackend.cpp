@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -246,11 +245,10 @@ private:
             break;
         case ControlKind::Picture: {
             widget = gtk_image_new();
-            const unsigned id = static_cast<unsigned>(std::strtoul(control.text, nullptr, 10));
-            if (GdkPixbuf* picture = loadPicture(id)) {
+            if (GdkPixbuf* picture = loadPicture(control.image)) {
                 // An icon shows at its own size; a bitmap is made to fit.
-                GdkPixbuf* shown =
-                    HasIconResource(id) ? GDK_PIXBUF(g_object_ref(picture)) : fitted(picture, width, height);
+                GdkPixbuf* shown = HasIconResource(control.image) ? GDK_PIXBUF(g_object_ref(picture))
+                                                                 : fitted(picture, width, height);
                 gtk_image_set_from_pixbuf(GTK_IMAGE(widget), shown);
                 g_object_unref(shown);
                 g_object_unref(picture);
