@@ -12,6 +12,7 @@
 #include "ChildOutcome.h"
 #include "httpfixture/Reply.h"
 #include "httpfixture/Server.h"
+#include "update_list/UpdateList.h"
 
 namespace fs = std::filesystem;
 
@@ -69,22 +70,24 @@ struct Scenario {
 void RunScenario(const Scenario& scenario, const fs::path& scratch)
 {
     httpfixture::Server server(BENCH_ENDPOINT_PORT);
-    std::string list = "[Version]\r\nMaxF=" + std::to_string(scenario.files) + "\r\n";
+    update_list::UpdateList list{{}, "2.0.1.0"};
     std::vector<std::string> urls = {server.Url("/index.asp?action=Auto"), server.Url("/list.ini")};
     for (int i = 1; i <= scenario.files; ++i) {
         const std::string path = "/files/file" + std::to_string(i) + ".dat";
         server.Route(path, httpfixture::Reply::Generated(scenario.fileSize));
-        list += "f" + std::to_string(i) + "=" + server.Url(path) + "\r\n";
+        list.files.push_back({server.Url(path)});
         urls.push_back(server.Url(path));
     }
-    list += "Ver=2.0.1.0\r\n";
-    server.Route("/index.asp", httpfixture::Reply::Body("TAVRO#2.0.1.0#" + server.Url("/list.ini") + "#"));
-    server.Route("/list.ini", httpfixture::Reply::Body(list));
+    server.Route("/index.asp", httpfixture::Reply::Body(update_list::VersionReply("2.0.1.0", server.Url("/list.ini"))));
+    server.Route("/list.ini", httpfixture::Reply::Body(update_list::ListText(list)));
 
     const fs::path root = scratch / scenario.name;
     fs::remove_all(root);
-    for (const char* directory : {"install", "config", "temp", "curl"})
+    for (const char* directory : {"install", "config", "temp", "curl", "curl-sync"})
         fs::create_directories(root / directory);
+    // Each measurement starts with nothing of the others left to write.
+    const std::vector<std::string> sync = {"sync"};
+    Run(sync, root.string(), {});
     const Child ours = Run({BENCH_CHILD_PATH}, (root / "install").string(),
                            {{"XDG_CONFIG_HOME", (root / "config").string()}, {"TMPDIR", (root / "temp").string()}});
 
@@ -94,18 +97,28 @@ void RunScenario(const Scenario& scenario, const fs::path& scratch)
         curl.push_back("-o");
         curl.push_back("out" + std::to_string(i));
     }
+    Run(sync, root.string(), {});
     const Child theirs = Run(curl, (root / "curl").string(), {});
+    // What a durable download costs: the same fetch, then one sync.
+    Run(sync, root.string(), {});
+    const Child theirsFetched = Run(curl, (root / "curl-sync").string(), {});
+    const Child theirsSynced = Run(sync, root.string(), {});
+    const double durableSeconds = theirsFetched.seconds + theirsSynced.seconds;
 
     double runSeconds = 0;
     int done = 0;
     std::sscanf(ours.output.c_str(), "seconds=%lf done=%d", &runSeconds, &done);
+    const double runLessPauses = runSeconds - kFixedPauses;
     std::printf("%s: %d files of %llu bytes\n", scenario.name, scenario.files,
                 static_cast<unsigned long long>(scenario.fileSize));
-    std::printf("  run     %7.3f s (%.3f s less the pauses)  peak RSS %6.1f MiB  %s\n", runSeconds,
-                runSeconds - kFixedPauses, ours.peakKiB / 1024.0, done ? "installed" : "NOT INSTALLED");
-    std::printf("  curl    %7.3f s                             peak RSS %6.1f MiB  %s\n", theirs.seconds,
+    std::printf("  run          %7.3f s (%.3f s less the pauses)  peak RSS %6.1f MiB  %s\n", runSeconds,
+                runLessPauses, ours.peakKiB / 1024.0, done ? "installed" : "NOT INSTALLED");
+    std::printf("  curl         %7.3f s                             peak RSS %6.1f MiB  %s\n", theirs.seconds,
                 theirs.peakKiB / 1024.0, theirs.ok ? "fetched" : "FAILED");
-    std::printf("  ratio (run less pauses / curl) %.2f\n", (runSeconds - kFixedPauses) / theirs.seconds);
+    std::printf("  curl + sync  %7.3f s (%.3f s fetching, %.3f s syncing)  %s\n", durableSeconds,
+                theirsFetched.seconds, theirsSynced.seconds, theirsFetched.ok && theirsSynced.ok ? "fetched" : "FAILED");
+    std::printf("  ratio (run less pauses / curl)        %.2f\n", runLessPauses / theirs.seconds);
+    std::printf("  ratio (run less pauses / curl + sync) %.2f\n", runLessPauses / durableSeconds);
     fs::remove_all(root);
 }
 

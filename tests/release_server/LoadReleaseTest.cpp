@@ -43,8 +43,8 @@ TEST(LoadRelease, TakesTheRegularFilesDirectlyInsideInByteOrder)
 
     EXPECT_EQ(loaded.fileNames, (std::vector<std::string>{"TAVROSetUp.exe", "Zeta.bin", "player.dll", "readme.txt"}));
     EXPECT_EQ(loaded.baseUrl, "http://update.example");
-    EXPECT_EQ(FileUrl(loaded, "player.dll"), "http://update.example/update/files/player.dll");
-    EXPECT_EQ(ListUrl(loaded), "http://update.example/update/list.ini");
+    EXPECT_EQ(FileUrl(loaded, "player.dll"), "http://update.example/update/2.0.1.0/files/player.dll");
+    EXPECT_EQ(ListUrl(loaded), "http://update.example/update/2.0.1.0/list.ini");
 }
 
 TEST(LoadRelease, RefusesAReleaseThatClientsCouldNotInstallAsPublished)
@@ -54,7 +54,7 @@ TEST(LoadRelease, RefusesAReleaseThatClientsCouldNotInstallAsPublished)
         std::vector<std::string> named;  // each must appear in the message
     };
     // A name whose URL is exactly as long as a client reads.
-    const std::string longest(259 - std::string(kBase).size() - std::string("/update/files/").size(), 'n');
+    const std::string longest(259 - std::string(kBase).size() - std::string("/update/2.0.1.0/files/").size(), 'n');
     const std::vector<Case> cases = {
         {{}, {"holds no files"}},
         {{"ok.txt", "bad name.txt", "CON.log"}, {"bad name.txt: may use only", "CON.log: is a device name"}},

@@ -1,10 +1,14 @@
-// What a release may hold: file names, the version and the base URL.
+// What a release may hold: file names, the version and the base URL; and
+// the directory name a version gets.
 #include "BaseUrl.h"
 #include "Gbk.h"
 #include "OfferedVersion.h"
 #include "PublishedFileName.h"
+#include "VersionSegment.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <stdexcept>
 #include <string>
@@ -96,4 +100,31 @@ TEST(BaseUrl, RefusesAddressesThatCutAFieldOrAName)
                                   "http://update.example\\files", "http://\xe6\x9b\xb4.example"}) {
         EXPECT_THROW(CheckedBaseUrl(url), std::runtime_error) << url;
     }
+}
+
+TEST(VersionSegment, KeepsPlainVersionsAndEscapesEverythingElse)
+{
+    struct Case {
+        std::string gbkVersion;
+        std::string segment;
+    };
+    const std::vector<Case> cases = {
+        {"2.0.1.0", "2.0.1.0"},
+        {"2.0.1.0-rc1", "2.0.1.0-rc1"},
+        {"2.0 beta", "2.0_20beta"},
+        {"2.0_1", "2.0_5F1"},
+        {"2.0/../..", "2.0_2F.._2F.."},
+        {"..", "_2E."},
+        {".hidden", "_2Ehidden"},
+        {"2.0%41?#", "2.0_2541_3F_23"},
+        {testsupport::Utf8ToGbk("\xe6\xad\xa3\xe5\xbc\x8f\xe7\x89\x88"), "_D5_FD_CA_BD_B0_E6"},  // 正式版
+    };
+    std::set<std::string> segments;
+    for (const Case& c : cases) {
+        EXPECT_EQ(VersionSegment(c.gbkVersion), c.segment) << c.gbkVersion;
+        segments.insert(VersionSegment(c.gbkVersion));
+    }
+    EXPECT_EQ(segments.size(), cases.size());
+    // Escaping '_' keeps a version apart from one that spells its escape.
+    EXPECT_NE(VersionSegment("2.0_20beta"), VersionSegment("2.0 beta"));
 }

@@ -38,7 +38,7 @@ TEST(ReleaseServerProgram, ServesUntilSigtermAndLogsEachRequest)
     httplib::Client client("127.0.0.1", port);
     const auto reply = client.Get("/index.asp?action=Auto");
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->body, "TAVRO#2.0.1.0#http://127.0.0.1:" + std::to_string(port) + "/update/list.ini#");
+    EXPECT_EQ(reply->body, "TAVRO#2.0.1.0#http://127.0.0.1:" + std::to_string(port) + "/update/2.0.1.0/list.ini#");
     ASSERT_TRUE(client.Get("/update/files/absent.txt"));
 
     const std::string first = server.ReadLine();
@@ -62,23 +62,26 @@ TEST(ReleaseServerProgram, RefusesABadReleaseBeforeListening)
     EXPECT_TRUE(Contains(run.err, "new version.txt: may use only")) << run.err;
 }
 
-TEST(ReleaseServerProgram, WritesTheListForAnotherWebServer)
+TEST(ReleaseServerProgram, WritesAStaticTreeForAnotherWebServer)
 {
     TempDir release;
-    TempDir out;
+    TempDir site;
     WriteFile(release / "b.dll", std::string("\0b", 2));
     WriteFile(release / "a.txt", "a");
 
     const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--base-url",
-                               "http://update.example/", "--write-list", out / "list.ini"});
+                               "http://update.example/", "--write-tree", site.path().string()});
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "TAVRO#2.0.1.0#http://update.example/update/list.ini#\n");
-    EXPECT_EQ(testsupport::ReadFile(out / "list.ini"), "[Version]\r\n"
-                                                      "MaxF=2\r\n"
-                                                      "f1=http://update.example/update/files/a.txt\r\n"
-                                                      "f2=http://update.example/update/files/b.dll\r\n"
-                                                      "Ver=2.0.1.0\r\n");
+    EXPECT_EQ(run.out, site / "index.asp" + " offers 2.0.1.0: http://update.example/update/2.0.1.0/list.ini\n");
+    EXPECT_EQ(testsupport::ReadFile(site / "index.asp"), "TAVRO#2.0.1.0#http://update.example/update/2.0.1.0/list.ini#");
+    EXPECT_EQ(testsupport::ReadFile(site / "update/2.0.1.0/list.ini"),
+              "[Version]\r\n"
+              "MaxF=2\r\n"
+              "f1=http://update.example/update/2.0.1.0/files/a.txt\r\n"
+              "f2=http://update.example/update/2.0.1.0/files/b.dll\r\n"
+              "Ver=2.0.1.0\r\n");
+    EXPECT_EQ(testsupport::ReadFile(site / "update/2.0.1.0/files/b.dll"), std::string("\0b", 2));
 }
 
 TEST(ReleaseServerProgram, ExplainsWhatIsMissingFromTheCommandLine)
@@ -91,7 +94,7 @@ TEST(ReleaseServerProgram, ExplainsWhatIsMissingFromTheCommandLine)
         {{"--dir", "d"}, "--dir and --version are needed"},
         {{"--dir", "d", "--version", "2", "--port", "65536"}, "bad option --port 65536"},
         {{"--dir", "d", "--version", "2", "--port", "-1"}, "bad option --port -1"},
-        {{"--dir", "d", "--version", "2", "--write-list", "f"}, "--write-list needs --base-url"},
+        {{"--dir", "d", "--version", "2", "--write-tree", "t"}, "--write-tree needs --base-url"},
         {{"--dir", "d", "--version", "2", "--bind", "0.0.0.0"}, "--bind 0.0.0.0 needs --base-url"},
         {{"--dir", "d", "--version"}, "--version needs a value"},
         {{"--directory", "d"}, "bad option --directory d"},

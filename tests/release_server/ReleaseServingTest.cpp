@@ -59,33 +59,34 @@ std::string InstalledName(const std::string& url)
 TEST_F(ReleaseServingTest, RepliesWithTheVersionAndTheListUrl)
 {
     Serve("2.0.1.0");
-    EXPECT_EQ(Get("/index.asp?action=Auto"), "TAVRO#2.0.1.0#" + Base() + "/update/list.ini#");
+    EXPECT_EQ(Get("/index.asp?action=Auto"), "TAVRO#2.0.1.0#" + Base() + "/update/2.0.1.0/list.ini#");
 }
 
 TEST_F(ReleaseServingTest, ListsEveryFileInByteOrderWithTheVersionInGbk)
 {
     Serve("2.0.1.0 \xe6\xad\xa3\xe5\xbc\x8f\xe7\x89\x88");  // 正式版
     const std::string gbkVersion = testsupport::Utf8ToGbk("2.0.1.0 \xe6\xad\xa3\xe5\xbc\x8f\xe7\x89\x88");
+    const std::string versionPath = "/update/2.0.1.0_20_D5_FD_CA_BD_B0_E6";
 
-    EXPECT_EQ(Get("/update/list.ini"), "[Version]\r\n"
-                                       "MaxF=3\r\n"
-                                       "f1=" + Base() + "/update/files/TAVROSetUp.exe\r\n"
-                                       "f2=" + Base() + "/update/files/player.dll\r\n"
-                                       "f3=" + Base() + "/update/files/readme.txt\r\n"
-                                       "Ver=" + gbkVersion + "\r\n");
-    EXPECT_EQ(Get("/index.asp?action=Auto"), "TAVRO#" + gbkVersion + "#" + Base() + "/update/list.ini#");
+    EXPECT_EQ(Get(versionPath + "/list.ini"), "[Version]\r\n"
+                                              "MaxF=3\r\n"
+                                              "f1=" + Base() + versionPath + "/files/TAVROSetUp.exe\r\n"
+                                              "f2=" + Base() + versionPath + "/files/player.dll\r\n"
+                                              "f3=" + Base() + versionPath + "/files/readme.txt\r\n"
+                                              "Ver=" + gbkVersion + "\r\n");
+    EXPECT_EQ(Get("/index.asp?action=Auto"), "TAVRO#" + gbkVersion + "#" + Base() + versionPath + "/list.ini#");
 }
 
 TEST_F(ReleaseServingTest, ServesEachListedFileByteForByteUnderItsInstalledName)
 {
     Serve("2.0.1.0");
     for (const char* name : {"TAVROSetUp.exe", "player.dll", "readme.txt"}) {
-        const std::string url = Base() + "/update/files/" + name;
-        EXPECT_NE(Get("/update/list.ini").find("=" + url + "\r\n"), std::string::npos) << name;
+        const std::string url = Base() + "/update/2.0.1.0/files/" + name;
+        EXPECT_NE(Get("/update/2.0.1.0/list.ini").find("=" + url + "\r\n"), std::string::npos) << name;
         EXPECT_EQ(InstalledName(url), name);
         EXPECT_EQ(Get(url.substr(Base().size())), testsupport::ReadFile(release_ / name)) << name;
     }
-    EXPECT_EQ(Get("/update/files/player.dll"), kPlayerBytes);
+    EXPECT_EQ(Get("/update/2.0.1.0/files/player.dll"), kPlayerBytes);
 }
 
 TEST_F(ReleaseServingTest, ReadsAFileWhenItIsAskedFor)
@@ -93,17 +94,19 @@ TEST_F(ReleaseServingTest, ReadsAFileWhenItIsAskedFor)
     Serve("2.0.1.0");
     const std::string changed = std::string(200000, '\0') + "changed after the start";
     WriteFile(release_ / "readme.txt", changed);
-    EXPECT_EQ(Get("/update/files/readme.txt"), changed);
+    EXPECT_EQ(Get("/update/2.0.1.0/files/readme.txt"), changed);
 }
 
 TEST_F(ReleaseServingTest, AnswersNothingOutsideTheRelease)
 {
     Serve("2.0.1.0");
     const std::string outside = "/" + outside_.path().filename().string() + "/secret.txt";
-    for (const std::string& target : std::vector<std::string>{"/update/files/unknown.bin", "/update/files/", "/update/files",
-                                     "/update/files/../list.ini", "/update/files/..%2Flist.ini",
-                                     "/update/files/../../../.." + outside, "/update/files/%2e%2e/%2e%2e/%2e%2e/%2e%2e" + outside,
-                                     "/update/files/PLAYER.DLL", "/update/player.dll", "/player.dll", "/"}) {
+    const std::string files = "/update/2.0.1.0/files/";
+    for (const std::string& target :
+         std::vector<std::string>{files + "unknown.bin", files, "/update/2.0.1.0/files", files + "../list.ini",
+                                  files + "..%2Flist.ini", files + "../../../../.." + outside,
+                                  files + "%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e" + outside, files + "PLAYER.DLL",
+                                  "/update/files/player.dll", "/update/player.dll", "/player.dll", "/"}) {
         EXPECT_EQ(Get(target), "<status 404>") << target;
     }
 }
@@ -112,5 +115,5 @@ TEST_F(ReleaseServingTest, AnswersAFileRemovedAfterTheStartWith404)
 {
     Serve("2.0.1.0");
     std::filesystem::remove(release_ / "readme.txt");
-    EXPECT_EQ(Get("/update/files/readme.txt"), "<status 404>");
+    EXPECT_EQ(Get("/update/2.0.1.0/files/readme.txt"), "<status 404>");
 }

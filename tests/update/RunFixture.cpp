@@ -12,6 +12,7 @@
 #include "UiThreadRunner.h"
 #include "WindowSystem.h"
 #include "resource.h"
+#include "update_list/UpdateList.h"
 
 namespace testsupport {
 namespace {
@@ -72,19 +73,18 @@ void RunFixture::ReplyVersion(const std::string& body)
 
 std::string SetupProgram() { return "#!/bin/sh\npwd > setup-ran.txt\n"; }
 
-std::string RunFixture::ListFor(const std::vector<ReleaseFile>& files, const std::string& tail) const
+std::string RunFixture::ListFor(const std::vector<ReleaseFile>& files, const std::optional<std::string>& version) const
 {
-    std::string list = "[Version]\r\nMaxF=" + std::to_string(files.size()) + "\r\n";
-    for (size_t i = 0; i < files.size(); ++i)
-        list += "f" + std::to_string(i + 1) + "=" + server.Url("/files/" + files[i].name) + "\r\n";
-    return list + tail;
+    update_list::UpdateList list{{}, version};
+    for (const ReleaseFile& file : files)
+        list.files.push_back({server.Url("/files/" + file.name)});
+    return update_list::ListText(list);
 }
 
-void RunFixture::ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files,
-                              const std::string& listTail)
+void RunFixture::ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files)
 {
-    ReplyVersion("TAVRO#" + version + "#" + server.Url("/list.ini") + "#\r\n");
-    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(files, "Ver=" + version + "\r\n" + listTail)));
+    ReplyVersion(update_list::VersionReply(version, server.Url("/list.ini")));
+    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(files, version)));
     for (const ReleaseFile& file : files)
         server.Route("/files/" + file.name, httpfixture::Reply::Body(file.bytes));
 }

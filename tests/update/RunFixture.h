@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,11 @@ protected:
 
     void ReplyVersion(const std::string& body);
     // Offers `version` with an update list at /list.ini naming each file at
-    // /files/NAME, and serves them. `listTail` is added to the list's
-    // section after the file entries.
-    void ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files,
-                      const std::string& listTail = "");
-    // The update list's text for `files`, as ServeRelease writes it.
-    std::string ListFor(const std::vector<ReleaseFile>& files, const std::string& tail) const;
+    // /files/NAME, and serves them.
+    void ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files);
+    // The update list's text for `files`, as ServeRelease writes it, with
+    // `version` as its "Ver" or none.
+    std::string ListFor(const std::vector<ReleaseFile>& files, const std::optional<std::string>& version) const;
     // Waits up to `patience` for the setup program's marker; its text, or ""
     // if none came.
     std::string WaitForSetupMarker(std::chrono::milliseconds patience = std::chrono::seconds(10)) const;

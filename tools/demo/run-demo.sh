@@ -53,8 +53,10 @@ if ! wait_until 30 grep -q '^listening on' "$out/server.log"; then
   exit 1
 fi
 
-# The program's Windows directory is the XDG configuration directory and its
-# temporary directory $TMPDIR; no_proxy keeps loopback traffic off any proxy.
+# The program installs into its current directory, so it is started in the
+# install directory. Its Windows directory is the XDG configuration directory
+# and its temporary directory $TMPDIR; no_proxy keeps loopback traffic off any
+# proxy.
 run_env=(env -u NO_AT_BRIDGE "XDG_CONFIG_HOME=$config" "TMPDIR=$temp" "no_proxy=*")
 if [[ -n ${DISPLAY:-} ]] && xdotool getdisplaygeometry >/dev/null 2>&1; then
   echo "== press Start in the TAVROUpdate window, and close it when the update is done"
@@ -77,7 +79,7 @@ done
 # The setup program starts detached, just after the end state shows.
 [[ $installed == yes ]] && wait_until 10 test -s "$install/setup-ran.txt" || true
 
-echo "== install directory $install"
+echo "== install directory $install (the program's current directory)"
 ls -l "$install"
 echo "== version record $config/TAVROUpdate.ini"
 tr -d '\r' <"$config/TAVROUpdate.ini"

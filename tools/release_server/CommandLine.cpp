@@ -9,18 +9,20 @@ namespace release_server {
 
 const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
-    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE\n"
+    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT\n"
     "Serves the release in DIR, every regular file directly inside it, to TAVROUpdate:\n"
-    "  GET /index.asp          the version reply TAVRO#<version>#<base URL>/update/list.ini#\n"
-    "  GET /update/list.ini    the update list, naming <base URL>/update/files/<name> for each file\n"
-    "  GET /update/files/NAME  the file NAME, byte for byte\n"
+    "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
+    "  GET /update/V/list.ini           the update list, naming <base URL>/update/V/files/NAME for each file\n"
+    "  GET /update/V/files/NAME         the file NAME, byte for byte\n"
+    "where V is the version, with every byte but A-Z a-z 0-9 . - written as _XX (hex).\n"
     "  --dir DIR          the release; file names may use only A-Z a-z 0-9 . _ -\n"
     "  --version TEXT     the version offered (UTF-8; sent as GBK). Clients compare it as text\n"
     "  --base-url URL     how clients reach this server (default http://ADDRESS:PORT)\n"
     "  --port N           port to listen on (default 8089; 0 takes any free port)\n"
     "  --bind ADDRESS     address to listen on (default 127.0.0.1)\n"
-    "  --write-list FILE  write the update list to FILE, print the version reply and exit,\n"
-    "                     for serving the release from another web server\n"
+    "  --write-tree ROOT  write the same paths as files into ROOT and exit, for serving the\n"
+    "                     release from another web server at the base URL. The reply is\n"
+    "                     written last; earlier versions stay in ROOT/update/\n"
     "Prints \"listening on http://ADDRESS:PORT\" once ready, one line per request after it,\n"
     "and runs until SIGTERM or SIGINT.\n";
 
@@ -52,8 +54,8 @@ bool Check(const Options& options)
 {
     if (options.directory.empty() || options.version.empty())
         return Fail("--dir and --version are needed");
-    if (!options.listFile.empty() && options.baseUrl.empty())
-        return Fail("--write-list needs --base-url: the list holds the address of each file");
+    if (!options.treeDirectory.empty() && options.baseUrl.empty())
+        return Fail("--write-tree needs --base-url: the list holds the address of each file");
     if (options.baseUrl.empty() && IsUnspecifiedAddress(options.bind))
         return Fail("--bind " + options.bind + " needs --base-url: clients cannot reach that address");
     return true;
@@ -85,8 +87,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv)
             continue;
         else if (option == "--bind")
             options.bind = value;
-        else if (option == "--write-list")
-            options.listFile = value;
+        else if (option == "--write-tree")
+            options.treeDirectory = value;
         else {
             Fail("bad option " + option + " " + value);
             return std::nullopt;

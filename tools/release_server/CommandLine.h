@@ -13,7 +13,7 @@ struct Options {
     std::string baseUrl;  // empty: http://BIND:PORT
     unsigned port = 8089;
     std::string bind = "127.0.0.1";
-    std::string listFile;  // set: write the list there instead of serving
+    std::string treeDirectory;  // set: write the release there instead of serving
 };
 
 extern const char kUsage[];

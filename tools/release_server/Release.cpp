@@ -3,6 +3,7 @@
 #include "BaseUrl.h"
 #include "OfferedVersion.h"
 #include "PublishedFileName.h"
+#include "VersionSegment.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,7 +37,7 @@ std::vector<std::string> RegularFileNames(const std::string& directory)
             names.push_back(entry.path().filename().string());
         else
             std::fprintf(stderr, "note: %s is not a regular file and not part of the release\n",
-                         entry.path().c_str());
+                         entry.path().string().c_str());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -76,17 +77,31 @@ Release LoadRelease(const std::string& directory, const std::string& utf8Version
 
 std::string ListUrl(const Release& release)
 {
-    return release.baseUrl + kListPath;
+    return release.baseUrl + ListPath(release);
 }
 
 std::string FileUrl(const Release& release, const std::string& fileName)
 {
-    return release.baseUrl + FilePath(fileName);
+    return release.baseUrl + FilePath(release, fileName);
 }
 
-std::string FilePath(const std::string& fileName)
+namespace {
+
+std::string VersionPath(const Release& release)
 {
-    return "/update/files/" + fileName;
+    return "/update/" + VersionSegment(release.version);
+}
+
+}  // namespace
+
+std::string ListPath(const Release& release)
+{
+    return VersionPath(release) + "/list.ini";
+}
+
+std::string FilePath(const Release& release, const std::string& fileName)
+{
+    return VersionPath(release) + "/files/" + fileName;
 }
 
 }  // namespace release_server

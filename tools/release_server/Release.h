@@ -1,5 +1,7 @@
 // A release as clients see it: the version offered, where it lies, and the
-// files of the release directory in the order of the update list.
+// files of the release directory in the order of the update list. Its list
+// and files lie under a directory of their version, /update/<segment>/, so
+// that a new release never changes what an earlier one's list names.
 #pragma once
 
 #include <string>
@@ -22,9 +24,9 @@ Release LoadRelease(const std::string& directory, const std::string& utf8Version
 
 std::string ListUrl(const Release& release);
 std::string FileUrl(const Release& release, const std::string& fileName);
-// The server paths of the list and of a file.
+// The server paths of the version reply, the list and a file.
 constexpr char kReplyPath[] = "/index.asp";
-constexpr char kListPath[] = "/update/list.ini";
-std::string FilePath(const std::string& fileName);
+std::string ListPath(const Release& release);
+std::string FilePath(const Release& release, const std::string& fileName);
 
 }  // namespace release_server

@@ -1,18 +1,20 @@
 #include "ReleaseTexts.h"
 
+#include "update_list/UpdateList.h"
+
 namespace release_server {
 
 std::string VersionReply(const Release& release)
 {
-    return "TAVRO#" + release.version + "#" + ListUrl(release) + "#";
+    return update_list::VersionReply(release.version, ListUrl(release));
 }
 
 std::string UpdateList(const Release& release)
 {
-    std::string list = "[Version]\r\nMaxF=" + std::to_string(release.fileNames.size()) + "\r\n";
-    for (size_t i = 0; i < release.fileNames.size(); ++i)
-        list += "f" + std::to_string(i + 1) + "=" + FileUrl(release, release.fileNames[i]) + "\r\n";
-    return list + "Ver=" + release.version + "\r\n";
+    update_list::UpdateList list{{}, release.version};
+    for (const std::string& name : release.fileNames)
+        list.files.push_back({FileUrl(release, name)});
+    return update_list::ListText(list);
 }
 
 }  // namespace release_server

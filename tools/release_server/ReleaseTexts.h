@@ -7,12 +7,10 @@
 
 namespace release_server {
 
-// "TAVRO#<version>#<list URL>#": the client reads the version between the
-// first and second '#', the list's URL between the second and third.
+// The version reply, offering the release's version and its list's URL.
 std::string VersionReply(const Release& release);
 
-// The update list: section [Version] with MaxF, f1..fN and Ver, in CRLF
-// lines, the files in the release's order.
+// The update list: every file in the release's order, and its version.
 std::string UpdateList(const Release& release);
 
 }  // namespace release_server

@@ -1,33 +1,28 @@
 // tavro-release-server: publishes a release to TAVROUpdate clients, or
-// writes its update list for another web server.
+// writes it as a static tree for another web server.
 #include "BaseUrl.h"
 #include "CommandLine.h"
 #include "Release.h"
 #include "ReleaseRoutes.h"
-#include "ReleaseTexts.h"
+#include "ReleaseTree.h"
 #include "RequestLog.h"
 #include "httpfixture/Server.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <pthread.h>
-#include <stdexcept>
 
 using namespace release_server;
 
 namespace {
 
-void WriteList(const Options& options)
+void WriteTree(const Options& options)
 {
     const Release release = LoadRelease(options.directory, options.version, options.baseUrl);
-    std::ofstream file(options.listFile, std::ios::binary | std::ios::trunc);
-    file << UpdateList(release);
-    file.close();
-    if (!file)
-        throw std::runtime_error("cannot write " + options.listFile);
-    std::printf("%s\n", VersionReply(release).c_str());
+    WriteReleaseTree(release, options.treeDirectory);
+    std::printf("%s/index.asp offers %s: %s\n", options.treeDirectory.c_str(), options.version.c_str(),
+                ListUrl(release).c_str());
 }
 
 void Serve(const Options& options)
@@ -66,10 +61,10 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
-        if (options->listFile.empty())
+        if (options->treeDirectory.empty())
             Serve(*options);
         else
-            WriteList(*options);
+            WriteTree(*options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tavro-release-server: %s\n", error.what());
         return 1;

@@ -2,14 +2,14 @@
 # Builds TAVROUpdate.exe and the Windows tests with mingw-w64 and runs them
 # under Wine: the platform-independent suites, the transfer operations
 # against WinInet and the program end to end, with a screenshot of its done
-# state (build/windows/screenshots/). The test servers are native programs
-# of the linux preset, which this builds first. Installs what it needs on
-# Debian, as root.
+# state (build/windows/screenshots/). The tests' HTTP servers run inside the
+# test programs, as on Linux. Installs what it needs on Debian, as root,
+# cpp-httplib's source among it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 windows=(mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest
-         wine wine32:i386 xvfb x11-utils imagemagick fonts-wqy-microhei)
+         wine wine32:i386 xvfb x11-utils fonts-wqy-microhei dpkg-dev)
 
 install_windows_packages() {
   local missing=()
@@ -23,15 +23,38 @@ install_windows_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Debian builds cpp-httplib for Linux only; the Windows tests include the
+# single header of its source package, the same version, kept once on the
+# machine as GoogleTest's source is. apt reads the machine's own archives as
+# source archives here, from lists of its own, and leaves its configuration
+# as it is.
+httplib_source=/usr/local/src/cpp-httplib
+fetch_httplib_source() {
+  [[ -f $httplib_source/httplib.h ]] && return
+  local work
+  work=$(mktemp -d)
+  mkdir -p "$work/lists/partial" "$work/sources.list.d"
+  : >"$work/sources.list"
+  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f $list ]] && sed -n 's/^deb /deb-src /p' "$list" >>"$work/sources.list"
+  done
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $list ]] && sed 's/^Types: deb$/Types: deb-src/' "$list" >"$work/sources.list.d/${list##*/}"
+  done
+  local options=(-qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/sources.list.d"
+                 -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
+  apt-get "${options[@]}" update
+  (cd "$work" && apt-get "${options[@]}" source cpp-httplib >/dev/null)
+  mkdir -p "${httplib_source%/*}"
+  mv "$work"/cpp-httplib-*/ "$httplib_source"
+  rm -rf "$work"
+}
+
 tools/scripts/install-packages.sh build
 install_windows_packages
+fetch_httplib_source
 jobs=$(nproc)
 
-echo "== native test servers"
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$jobs" --target tavro-test-server tavro-release-server tavro-fixture-server
-
-echo "== windows"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"

@@ -12,6 +12,8 @@ class DialogProbe {
 public:
     explicit DialogProbe(HWND dialog) : dialog_(dialog) {}
 
+    HWND Window() const { return dialog_; }
+
     // The control's text, as UTF-8.
     std::string Text(int id) const;
     bool Visible(int id) const;

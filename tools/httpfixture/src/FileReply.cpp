@@ -3,10 +3,9 @@
 #include "Exchange.h"
 
 #include <algorithm>
-#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace httpfixture {
@@ -15,15 +14,12 @@ namespace {
 
 constexpr size_t kReadSize = 65536;
 
-// Owned by the content provider, so the descriptor is closed however the
+// Owned by the content provider, so the file is closed however the
 // response ends: sent, cut short, or never sent.
 struct OpenFile {
-    explicit OpenFile(int descriptor) : fd(descriptor), buffer(kReadSize) {}
-    ~OpenFile() { ::close(fd); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
+    explicit OpenFile(const std::string& path) : stream(path, std::ios::binary), buffer(kReadSize) {}
 
-    int fd;
+    std::ifstream stream;
     std::vector<char> buffer;
 };
 
@@ -32,21 +28,21 @@ struct OpenFile {
 Reply Reply::File(std::string path)
 {
     return Reply([path = std::move(path)](Exchange& exchange) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat status {};
-        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            if (fd >= 0)
-                ::close(fd);
+        auto file = std::make_shared<OpenFile>(path);
+        std::error_code error;
+        const bool regular = std::filesystem::is_regular_file(path, error);
+        const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+        if (!file->stream || !regular || error) {
             exchange.response.status = 404;
             exchange.response.set_content("Not Found", "text/plain");
             return;
         }
-        auto file = std::make_shared<OpenFile>(fd);
         exchange.response.set_content_provider(
-            static_cast<size_t>(status.st_size), "application/octet-stream",
+            static_cast<size_t>(size), "application/octet-stream",
             [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                const ssize_t count = ::pread(file->fd, file->buffer.data(), std::min(length, kReadSize),
-                                              static_cast<off_t>(offset));
+                file->stream.seekg(static_cast<std::streamoff>(offset));
+                file->stream.read(file->buffer.data(), static_cast<std::streamsize>(std::min(length, kReadSize)));
+                const std::streamsize count = file->stream.gcount();
                 // A file that shrank or failed to read ends the connection,
                 // so the client sees a body shorter than announced.
                 return count > 0 && sink.write(file->buffer.data(), static_cast<size_t>(count));

@@ -1,0 +1,191 @@
+// A release written as a static tree, and what a publisher who writes a new
+// version into a tree that is being served can rely on: the reply offers a
+// version only once its list and files are all there, and an earlier
+// version's list and files stay where its clients fetch them.
+#include "Release.h"
+#include "ReleaseTexts.h"
+#include "ReleaseTree.h"
+#include "SmallTmpfs.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace release_server;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const char kBase[] = "http://update.example";
+const char kOfferOf2010[] = "TAVRO#2.0.1.0#http://update.example/update/2.0.1.0/list.ini#";
+
+class ReleaseTreeTest : public ::testing::Test {
+protected:
+    Release Load(const std::string& version) const { return LoadRelease(release_.path().string(), version, kBase); }
+    void Publish(const std::string& version) { WriteReleaseTree(Load(version), site_); }
+
+    // The message publishing `version` throws, or "" when it succeeds.
+    std::string RefusalOf(const std::string& version)
+    {
+        try {
+            Publish(version);
+            return "";
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+    }
+
+    // Every entry below the site, directories with a trailing '/', sorted.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> entries;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site_))
+            entries.push_back(fs::relative(entry.path(), site_).string() + (entry.is_directory() ? "/" : ""));
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    std::string InSite(const std::string& path) const { return (fs::path(site_) / path).string(); }
+
+    TempDir scratch_;
+    TempDir release_;
+    std::string site_ = scratch_ / "site";
+};
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_ino;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(ReleaseTreeTest, HoldsTheReplyTheListAndEachFileUnderTheVersionsOwnDirectory)
+{
+    WriteFile(release_ / "player.dll", std::string("MZ\0\x90\r\n", 6));
+    WriteFile(release_ / "TAVROSetUp.exe", "#!/bin/sh\n");
+
+    Publish("2.0.1.0");
+
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"index.asp", "update/", "update/2.0.1.0/", "update/2.0.1.0/files/",
+                                                   "update/2.0.1.0/files/TAVROSetUp.exe",
+                                                   "update/2.0.1.0/files/player.dll", "update/2.0.1.0/list.ini"}));
+    EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), UpdateList(Load("2.0.1.0")));
+    for (const char* name : {"player.dll", "TAVROSetUp.exe"})
+        EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/") + name), ReadFile(release_ / name)) << name;
+    // A web server reads the tree as a user of its own.
+    for (const std::string& entry : Entries()) {
+        const fs::perms expected = entry.back() == '/' ? fs::perms(0755) : fs::perms(0644);
+        EXPECT_EQ(fs::status(InSite(entry)).permissions(), expected) << entry;
+    }
+}
+
+TEST_F(ReleaseTreeTest, ANewVersionLeavesTheEarlierVersionsListAndFilesInPlace)
+{
+    WriteFile(release_ / "player.dll", "player 2.0.1.0");
+    Publish("2.0.1.0");
+    const std::string earlierList = ReadFile(InSite("update/2.0.1.0/list.ini"));
+
+    WriteFile(release_ / "player.dll", "player 2.0.2.0");
+    WriteFile(release_ / "codec.dll", "new in 2.0.2.0");
+    Publish("2.0.2.0");
+
+    EXPECT_EQ(ReadFile(InSite("index.asp")), "TAVRO#2.0.2.0#http://update.example/update/2.0.2.0/list.ini#");
+    EXPECT_EQ(ReadFile(InSite("update/2.0.2.0/files/player.dll")), "player 2.0.2.0");
+    EXPECT_EQ(ReadFile(InSite("update/2.0.2.0/files/codec.dll")), "new in 2.0.2.0");
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), earlierList);
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/player.dll")), "player 2.0.1.0");
+    EXPECT_FALSE(testsupport::Exists(InSite("update/2.0.1.0/files/codec.dll")));
+}
+
+TEST_F(ReleaseTreeTest, APublishedVersionIsNeverChanged)
+{
+    WriteFile(release_ / "player.dll", "player 2.0.1.0");
+    Publish("2.0.1.0");
+    const ino_t file = InodeOf(InSite("update/2.0.1.0/files/player.dll"));
+    const ino_t list = InodeOf(InSite("update/2.0.1.0/list.ini"));
+
+    // The same release again, as after a run that was cut short: nothing
+    // a client may be reading is replaced.
+    EXPECT_EQ(RefusalOf("2.0.1.0"), "");
+    EXPECT_EQ(InodeOf(InSite("update/2.0.1.0/files/player.dll")), file);
+    EXPECT_EQ(InodeOf(InSite("update/2.0.1.0/list.ini")), list);
+
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* bytes;
+        const char* changed;  // named in the message
+    };
+    const Case cases[] = {
+        {"a file changed", "player.dll", "player 2.0.1.1", "update/2.0.1.0/files/player.dll"},
+        {"a file added", "extra.dat", "extra", "update/2.0.1.0/list.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(release_ / c.file, c.bytes);
+        const std::vector<std::string> before = Entries();
+        const std::string message = RefusalOf("2.0.1.0");
+        EXPECT_TRUE(Contains(message, "publish the changed release as a new version")) << message;
+        EXPECT_TRUE(Contains(message, InSite(c.changed))) << message;
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/player.dll")), "player 2.0.1.0");
+        EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
+    }
+}
+
+TEST_F(ReleaseTreeTest, AFileThatCannotBeReadLeavesTheEarlierVersionOffered)
+{
+    WriteFile(release_ / "a.dll", "a 2.0.1.0");
+    Publish("2.0.1.0");
+    for (const char* name : {"a.dll", "b.dll", "c.dll"})
+        WriteFile(release_ / name, std::string(name) + " 2.0.2.0");
+    const Release next = Load("2.0.2.0");
+    fs::remove(release_ / "c.dll");  // the last one, once the others are in place
+
+    EXPECT_THROW(WriteReleaseTree(next, site_), std::runtime_error);
+
+    EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
+    EXPECT_FALSE(testsupport::Exists(InSite("update/2.0.2.0/list.ini")));
+    for (const std::string& entry : Entries())
+        EXPECT_EQ(fs::path(entry).filename().string().rfind('.', 0), std::string::npos) << "left behind: " << entry;
+
+    // The run can be finished later.
+    WriteFile(release_ / "c.dll", "c.dll 2.0.2.0");
+    EXPECT_EQ(RefusalOf("2.0.2.0"), "");
+    EXPECT_EQ(ReadFile(InSite("update/2.0.2.0/files/c.dll")), "c.dll 2.0.2.0");
+}
+
+TEST_F(ReleaseTreeTest, AFullDiskLeavesTheEarlierVersionOffered)
+{
+    fs::create_directory(site_);
+    SmallTmpfs disk(site_, 128);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.failure();
+    WriteFile(release_ / "a.dll", "a 2.0.1.0");
+    Publish("2.0.1.0");
+    WriteFile(release_ / "a.dll", std::string(400 * 1024, 'a'));
+
+    EXPECT_THROW(Publish("2.0.2.0"), std::runtime_error);
+
+    EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/a.dll")), "a 2.0.1.0");
+    EXPECT_FALSE(testsupport::Exists(InSite("update/2.0.2.0/files/a.dll")));
+    EXPECT_TRUE(fs::is_empty(InSite("update/2.0.2.0/files")));
+}
