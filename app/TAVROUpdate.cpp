@@ -4,6 +4,8 @@
 #include "TAVROUpdateDlg.h"
 #include "resource.h"
 
+// Help goes to the framework's. The program ships no help file, so that
+// handler has nothing to open and does nothing.
 BEGIN_MESSAGE_MAP(CTAVROUpdateApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()

@@ -1,7 +1,7 @@
-// The pictures of the resources (icon 128, bitmaps 129 and 139) as PNG
-// files, for window systems that do not read Windows resource files. The
-// bytes are drawn by tools/make_images.py, like the .ico and .bmp files the
-// resource script names.
+// The pictures of the resources that the dialogs show (icon 128, bitmap 139)
+// as PNG files, for window systems that do not read Windows resource files.
+// The bytes are drawn at build time by tools/make_images.py, like the .ico and
+// .bmp files the resource script names.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 // `*size` 0) when there is no such picture.
 const unsigned char* FindImageResource(unsigned id, size_t* size);
 
-// The generated table behind FindImageResource (res/images_embedded.cpp).
+// The generated table behind FindImageResource (images_embedded.cpp).
 struct EmbeddedImage {
     unsigned id;
     const unsigned char* bytes;

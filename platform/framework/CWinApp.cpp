@@ -43,7 +43,11 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
 CWnd* CWinApp::GetMainWnd() const { return m_pMainWnd; }
 HICON CWinApp::LoadIcon(UINT resourceId) const { return wsys::LoadIcon(resourceId); }
-// The program has no help file.
+// The framework's help opens the application's help file at the topic of
+// the window in front, reached by F1 as the command ID_HELP. Programs on this
+// framework ship no help file, so there is no topic to show, and a message
+// about a missing file would help no one: it does nothing, and no key is
+// made into ID_HELP.
 void CWinApp::OnHelp() {}
 
 BOOL CWinApp::EnterUninterruptible()

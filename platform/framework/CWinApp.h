@@ -12,6 +12,8 @@ public:
     virtual int ExitInstance();
     CWnd* GetMainWnd() const;
     HICON LoadIcon(UINT resourceId) const;
+    // Help for the window in front. There are no help files here, so it
+    // does nothing (see CWinApp.cpp).
     void OnHelp();
 
     CWnd* m_pMainWnd;

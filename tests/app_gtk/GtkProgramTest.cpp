@@ -196,6 +196,22 @@ void pressKey(GtkWidget* window, const std::string& key)
     ASSERT_TRUE(xdotool("key " + key));
 }
 
+// A click on `button` with the mouse, or as GTK's own when there is no
+// xdotool; either does nothing while the button is insensitive.
+void clickOn(GtkWidget* button)
+{
+    if (haveXdotool()) {
+        Point at;
+        onUi([&] { at = middleOf(button); });
+        clickAt(at);
+    } else {
+        onUi([&] {
+            if (gtk_widget_is_sensitive(button))
+                gtk_button_clicked(GTK_BUTTON(button));
+        });
+    }
+}
+
 // ---- the program's start --------------------------------------------------------
 
 // `path`, made a directory.
@@ -290,6 +306,8 @@ TEST_F(GtkProgram, AClickOnStartRunsAWholeUpdateInTheWindow)
         EXPECT_FALSE(gtk_widget_get_visible(control(window, IDC_STATUS)));
         EXPECT_FALSE(gtk_widget_get_visible(control(window, IDC_PROGRESS)));
         EXPECT_TRUE(gtk_widget_get_visible(control(window, IDB_LOGO)));
+        EXPECT_TRUE(gtk_widget_get_sensitive(namedWithin(window, "title-close")));
+        EXPECT_TRUE(gtk_widget_get_sensitive(namedWithin(window, "title-minimize")));
     });
     if (haveXdotool())
         focusWindow(window);  // the window takes the keyboard, so its focus shows
@@ -325,10 +343,18 @@ TEST_F(GtkProgram, AClickOnStartRunsAWholeUpdateInTheWindow)
     });
     saveScreenshot(window, "done");
 
-    // The system menu's Close is grayed: the title bar's close button does
-    // nothing.
+    // The system menu's Close is grayed, and the title bar's close button
+    // with it: neither the button nor the window manager's close ends the
+    // program.
+    GtkWidget* close = nullptr;
+    onUi([&] {
+        close = namedWithin(window, "title-close");
+        ASSERT_NE(close, nullptr);
+        EXPECT_FALSE(gtk_widget_get_sensitive(close));
+    });
+    clickOn(close);
     onUi([&] { gtk_window_close(GTK_WINDOW(window)); });
-    wsys::Send(dialog, WM_USER, 0, 0);  // behind the input the close queued
+    wsys::Send(dialog, WM_USER, 0, 0);  // behind the input the closes queued
     EXPECT_TRUE(wcore::DialogExists(dialog));
     endProgram();
 }
@@ -386,6 +412,7 @@ TEST_F(GtkProgram, TheTitleBarMenuOpensTheAboutBoxOverTheDialog)
         EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(aboutWindow)));
         EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(aboutWindow)), GTK_WINDOW(window));
         EXPECT_NE(control(aboutWindow, IDR_MAINFRAME), nullptr);
+        EXPECT_EQ(namedWithin(aboutWindow, "title-minimize"), nullptr) << "the About box has no minimize box";
     });
     saveScreenshot(aboutWindow, "about");
 
@@ -401,8 +428,13 @@ TEST_F(GtkProgram, TheTitleBarMenuOpensTheAboutBoxOverTheDialog)
     EXPECT_TRUE(wcore::DialogExists(dialog));
 
     // While idle, the title bar's close button ends the program.
-    onUi([&] { gtk_window_close(GTK_WINDOW(window)); });
-    EXPECT_TRUE(waitFor([&] { return !wcore::DialogExists(dialog); })) << "closing the window did not end the program";
+    GtkWidget* close = nullptr;
+    onUi([&] {
+        close = namedWithin(window, "title-close");
+        ASSERT_NE(close, nullptr);
+    });
+    clickOn(close);
+    EXPECT_TRUE(waitFor([&] { return !wcore::DialogExists(dialog); })) << "the close button did not end the program";
 }
 
 TEST(GtkProgramWithoutDisplay, EndsAtOnceWithoutACrash)

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "UiThread.h"
 #include "UiThreadRunner.h"
 #include "WindowInspection.h"
 #include "framework.h"
@@ -148,6 +150,29 @@ TEST(HandOff, CallsAfterTheDialogHasEndedDoNothing)
     });
     EXPECT_FALSE(wcore::DialogExists(handle));
     EXPECT_EQ(dialog.m_status.GetSafeHwnd(), nullptr);
+}
+
+TEST(HandOff, ACallQueuedAsTheDialogEndsReturnsWithoutRunning)
+{
+    CountingDialog dialog;
+    std::atomic<bool> ran{false};
+    bool handedOver = true;
+    std::thread worker;
+    {
+        testsupport::UiThreadRunner ui([&] { dialog.DoModal(); });
+        HWND handle = wcore::WaitForDialog(IDD_UPDATE_DIALOG, kWait);
+        ASSERT_NE(handle, nullptr);
+        // A handler busy on the user-interface thread while the worker's
+        // call queues behind it, which then ends the dialog.
+        wcore::Post([&] {
+            worker = std::thread([&] { handedOver = wcore::Send([&] { ran = true; }); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            dialog.EndDialog(IDCANCEL);
+        });
+    }
+    worker.join();
+    EXPECT_FALSE(handedOver);
+    EXPECT_FALSE(ran);
 }
 
 TEST(Input, ADisabledButtonDeliversNoClick)

@@ -55,7 +55,9 @@ make_prefix() {
   for face in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun" "NSimSun" "Microsoft YaHei"; do
     wine reg add "$substitutes" /v "$face" /t REG_SZ /d "$cjk_face" /f >/dev/null 2>&1
   done
-  # Without a window manager on the display, Wine draws the frames itself.
+  # Without a window manager on the display, Wine draws the frames itself;
+  # left to a window manager that is not there, each window that closes
+  # would wait 2 s for it to confirm.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   wineserver -w
   touch "$ready_stamp"

@@ -1,8 +1,9 @@
 #include "UiThread.h"
 
-#include <condition_variable>
+#include <semaphore.h>
+
+#include <cerrno>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -11,16 +12,33 @@
 namespace wcore {
 namespace {
 
+// A sent task lives in its sender's frame, which waits on `done` until the
+// task has run or been dropped; a posted task is owned by the queue. A
+// hand-off costs one wake-up each way: the sender wakes the loop (the
+// backend's wake), the loop wakes the sender through the sender's own
+// semaphore, so no other thread wakes and the sender takes no lock on its way
+// out. The sender may destroy the semaphore as soon as its wait returns, even
+// while sem_post is still returning: no thread is blocked on it then.
 struct Task {
-    std::function<void()> work;
-    bool finished = false;  // run, or dropped
+    explicit Task(const std::function<void()>* work) : sent(work) { sem_init(&done, 0, 0); }
+    explicit Task(std::function<void()> work) : posted(std::move(work)) {}
+    ~Task()
+    {
+        if (sent != nullptr)
+            sem_destroy(&done);
+    }
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    const std::function<void()>* sent = nullptr;
+    std::function<void()> posted;
+    sem_t done;
     bool ran = false;
 };
 
 struct Queue {
     std::mutex lock;
-    std::condition_variable taskFinished;
-    std::deque<std::shared_ptr<Task>> tasks;
+    std::deque<Task*> tasks;
     std::thread::id uiThread;
     bool open = false;
 };
@@ -31,10 +49,16 @@ Queue& queue()
     return state;
 }
 
-void finish(Task& task, bool ran)
+// Hands `task` back to its sender, or deletes it when it was posted. The
+// task may be gone once this returns.
+void finish(Task* task, bool ran)
 {
-    task.ran = ran;
-    task.finished = true;
+    if (task->sent == nullptr) {
+        delete task;
+        return;
+    }
+    task->ran = ran;
+    sem_post(&task->done);
 }
 
 // One task at a time: a task may open a nested modal loop (the About box),
@@ -44,7 +68,7 @@ void runQueued(const std::function<bool()>& finished)
 {
     Queue& q = queue();
     while (!finished()) {
-        std::shared_ptr<Task> task;
+        Task* task;
         {
             std::lock_guard<std::mutex> hold(q.lock);
             if (q.tasks.empty())
@@ -52,38 +76,39 @@ void runQueued(const std::function<bool()>& finished)
             task = q.tasks.front();
             q.tasks.pop_front();
         }
-        task->work();
-        std::lock_guard<std::mutex> hold(q.lock);
-        finish(*task, true);
-        q.taskFinished.notify_all();
+        if (task->sent != nullptr)
+            (*task->sent)();
+        else
+            task->posted();
+        finish(task, true);
     }
 }
 
 void dropQueued()
 {
-    Queue& q = queue();
-    std::lock_guard<std::mutex> hold(q.lock);
-    for (const std::shared_ptr<Task>& task : q.tasks)
-        finish(*task, false);
-    q.tasks.clear();
-    q.taskFinished.notify_all();
+    std::deque<Task*> dropped;
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> hold(q.lock);
+        dropped.swap(q.tasks);
+    }
+    for (Task* task : dropped)
+        finish(task, false);
 }
 
-std::shared_ptr<Task> enqueue(std::function<void()> work)
+// Queues `task` and wakes the loop; false, with nothing queued, when the
+// thread has no dialog to pump.
+bool enqueue(Task* task)
 {
     Queue& q = queue();
-    auto task = std::make_shared<Task>();
-    task->work = std::move(work);
     {
         std::lock_guard<std::mutex> hold(q.lock);
-        if (!q.open) {
-            finish(*task, false);
-            return task;
-        }
+        if (!q.open)
+            return false;
         q.tasks.push_back(task);
     }
     ActiveBackend().wake();
-    return task;
+    return true;
 }
 
 }  // namespace
@@ -101,14 +126,20 @@ bool Send(const std::function<void()>& work)
         work();
         return true;
     }
-    std::shared_ptr<Task> task = enqueue(work);
-    Queue& q = queue();
-    std::unique_lock<std::mutex> hold(q.lock);
-    q.taskFinished.wait(hold, [&] { return task->finished; });
-    return task->ran;
+    Task task(&work);
+    if (!enqueue(&task))
+        return false;
+    while (sem_wait(&task.done) != 0 && errno == EINTR) {
+    }
+    return task.ran;
 }
 
-void Post(std::function<void()> work) { enqueue(std::move(work)); }
+void Post(std::function<void()> work)
+{
+    Task* task = new Task(std::move(work));
+    if (!enqueue(task))
+        delete task;
+}
 
 void OpenForWork()
 {

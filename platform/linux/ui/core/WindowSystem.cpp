@@ -82,7 +82,7 @@ void makeControls(Window& dialog, const DialogTemplate& dialogTemplate)
         window->dialog = dialog.handle;
         window->state.id = control.id;
         window->state.kind = control.kind;
-        window->state.text = control.kind == ControlKind::Picture ? CString() : CString(control.text);
+        window->state.text = control.text;
         window->state.visible = true;
         window->state.enabled = true;
         window->state.x = control.x;

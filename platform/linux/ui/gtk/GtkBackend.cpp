@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +80,8 @@ struct DialogView {
     GtkWidget* window = nullptr;
     GtkWidget* menuButton = nullptr;
     GtkWidget* menu = nullptr;
+    GtkWidget* closeButton = nullptr;
+    GtkWidget* minimizeButton = nullptr;  // NULL when the template has no minimize box
     std::map<HWND, GtkWidget*> controls;
     bool shown = false;
 };
@@ -186,10 +187,19 @@ private:
         g_signal_connect(view.window, "key-press-event", G_CALLBACK(onKey), dialog);
 
         // GTK has no system menu: its items sit behind the window's icon at
-        // the left of the title bar, where Windows has them.
+        // the left of the title bar, where Windows has them. The buttons at
+        // the right are the menu's Minimize and Close. They are ours, not the
+        // header bar's own, so that Close is grayed with its menu item as on
+        // Windows (GTK can only hide its own).
         GtkWidget* bar = gtk_header_bar_new();
-        gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-        gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), owned ? ":close" : ":minimize,close");
+        view.closeButton = titleButton("title-close", "close", "window-close-symbolic");
+        g_signal_connect_swapped(view.closeButton, "clicked", G_CALLBACK(gtk_window_close), window);
+        gtk_header_bar_pack_end(GTK_HEADER_BAR(bar), view.closeButton);
+        if (layout->minimizeBox) {
+            view.minimizeButton = titleButton("title-minimize", "minimize", "window-minimize-symbolic");
+            g_signal_connect_swapped(view.minimizeButton, "clicked", G_CALLBACK(gtk_window_iconify), window);
+            gtk_header_bar_pack_end(GTK_HEADER_BAR(bar), view.minimizeButton);
+        }
         view.menuButton = gtk_menu_button_new();
         gtk_widget_set_name(view.menuButton, "system-menu");
         gtk_button_set_relief(GTK_BUTTON(view.menuButton), GTK_RELIEF_NONE);
@@ -221,6 +231,22 @@ private:
         dialogChanged(view, wcore::Property::MenuItem);
     }
 
+    // A button of the title bar, drawn as the header bar draws its own.
+    static GtkWidget* titleButton(const char* name, const char* styleClass, const char* iconName)
+    {
+        GtkWidget* button = gtk_button_new();
+        gtk_widget_set_name(button, name);
+        gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+        gtk_widget_set_can_focus(button, FALSE);
+        GtkStyleContext* style = gtk_widget_get_style_context(button);
+        gtk_style_context_add_class(style, "titlebutton");
+        gtk_style_context_add_class(style, styleClass);
+        GtkWidget* image = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_MENU);
+        g_object_set(image, "use-fallback", TRUE, nullptr);
+        gtk_container_add(GTK_CONTAINER(button), image);
+        return button;
+    }
+
     GtkWidget* makeControl(HWND dialog, const ControlTemplate& control)
     {
         const int width = pixelsX(control.cx);
@@ -246,11 +272,10 @@ private:
             break;
         case ControlKind::Picture: {
             widget = gtk_image_new();
-            const unsigned id = static_cast<unsigned>(std::strtoul(control.text, nullptr, 10));
-            if (GdkPixbuf* picture = loadPicture(id)) {
+            if (GdkPixbuf* picture = loadPicture(control.image)) {
                 // An icon shows at its own size; a bitmap is made to fit.
-                GdkPixbuf* shown =
-                    HasIconResource(id) ? GDK_PIXBUF(g_object_ref(picture)) : fitted(picture, width, height);
+                GdkPixbuf* shown = HasIconResource(control.image) ? GDK_PIXBUF(g_object_ref(picture))
+                                                                 : fitted(picture, width, height);
                 gtk_image_set_from_pixbuf(GTK_IMAGE(widget), shown);
                 g_object_unref(shown);
                 g_object_unref(picture);
@@ -331,7 +356,9 @@ private:
     }
 
     // The system menu's Close and the items the program added (commands
-    // below the system's own), in the menu's order, with its separators.
+    // below the system's own), in the menu's order, with its separators; and
+    // the title bar's buttons for Minimize and Close, named and enabled as
+    // their items are.
     void fillMenu(DialogView& view)
     {
         GtkMenuShell* menu = GTK_MENU_SHELL(view.menu);
@@ -344,6 +371,13 @@ private:
                 separatorDue = any;
                 continue;
             }
+            const bool enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
+            if (GtkWidget* button = item.id == SC_CLOSE      ? view.closeButton
+                                    : item.id == SC_MINIMIZE ? view.minimizeButton
+                                                             : nullptr) {
+                gtk_widget_set_sensitive(button, enabled);
+                atk_object_set_name(gtk_widget_get_accessible(button), utf8(item.text).c_str());
+            }
             if (item.id != SC_CLOSE && item.id >= 0xF000)
                 continue;
             if (separatorDue)
@@ -351,7 +385,7 @@ private:
             separatorDue = false;
             any = true;
             GtkWidget* entry = gtk_menu_item_new_with_label(utf8(item.text).c_str());
-            gtk_widget_set_sensitive(entry, !(item.flags & (MF_GRAYED | MF_DISABLED)));
+            gtk_widget_set_sensitive(entry, enabled);
             g_object_set_data(G_OBJECT(entry), kCommandId, GUINT_TO_POINTER(item.id));
             g_signal_connect(entry, "activate", G_CALLBACK(onMenuItem), view.handle);
             gtk_menu_shell_append(menu, entry);
@@ -380,8 +414,8 @@ private:
         wcore::ChooseSystemCommand(handleOf(dialog), GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kCommandId)));
     }
 
-    // The title bar's close button is the system menu's Close: it does
-    // nothing while that item is grayed.
+    // The window manager's close, and the title bar's close button, are the
+    // system menu's Close: they do nothing while that item is grayed.
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer dialog)
     {
         wcore::ChooseSystemCommand(handleOf(dialog), SC_CLOSE);
