@@ -91,7 +91,7 @@ std::map<std::string, std::string> SmallReleaseFixture::InstallDirectoryContents
 {
     std::map<std::string, std::string> contents;
     for (const std::string& name : InstalledNames())
-        contents[name] = std::filesystem::is_directory(Installed(name)) ? "<directory>" : testsupport::ReadFile(Installed(name));
+        contents[name] = testsupport::ReadFile(Installed(name));
     return contents;
 }
 
@@ -101,7 +101,7 @@ std::vector<std::string> SmallReleaseFixture::LeftFilesOfOurs() const
     for (const std::string& name : InstalledNames())
         if (endsWith(lowerAscii(name), ".tavro-new") || endsWith(lowerAscii(name), ".tavro-old"))
             left.push_back(name);
-    const std::filesystem::path recordDirectory = std::filesystem::path(BesideTheRecord("TAVROUpdate.ini")).parent_path();
+    const auto recordDirectory = std::filesystem::path(BesideTheRecord("TAVROUpdate.ini")).parent_path();
     for (const auto& entry : std::filesystem::directory_iterator(recordDirectory)) {
         const std::string name = lowerAscii(entry.path().filename().string());
         if (name.rfind("tavroupdate", 0) == 0 && name != "tavroupdate.ini")

@@ -36,8 +36,7 @@ protected:
     InstallState WhatIsInstalled() const;
     // The version the old or the new files need; empty for Neither.
     static std::string VersionOf(InstallState installed);
-    // Each entry of the install directory and its bytes; "<directory>" for
-    // a directory.
+    // Each file of the install directory and its bytes.
     std::map<std::string, std::string> InstallDirectoryContents() const;
     // Files of the installation's own: in the install directory, a new copy
     // or an old file moved aside; beside the record, any but the record

@@ -2,7 +2,8 @@
 // record kept, "cannot copy" shown, and nothing of its own left; once the
 // file is free, the next run installs. A program file in use, which Windows
 // lets one rename but not remove, is switched all the same, and its old
-// file removed at a later start.
+// file removed at a later start; until then, its name is taken, and a later
+// release installs nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,6 +25,14 @@ const char kDoneStatus[] = "程序已经更新完成!(100%)";
 
 class UnswitchableFile : public e2e::SmallReleaseFixture {};
 
+HANDLE open(const std::string& path, DWORD sharing)
+{
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    return file;
+}
+
 TEST_F(UnswitchableFile, IsUndoneAtOnceAndTheRecordKept)
 {
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -35,11 +44,10 @@ TEST_F(UnswitchableFile, IsUndoneAtOnceAndTheRecordKept)
     } obstacles[] = {
         // The first file is switched by then, and must be put back.
         {"the second old file held open without sharing, as a running player holds its data",
-         [&] {
-             held = CreateFileA(Installed(kSecondName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-             ASSERT_NE(held, INVALID_HANDLE_VALUE);
-         },
+         [&] { held = open(Installed(kSecondName), 0); }, [&] { CloseHandle(held); }},
+        // Moving a file aside needs its openers to share deleting too.
+        {"the second old file held open, shared for reading and writing",
+         [&] { held = open(Installed(kSecondName), FILE_SHARE_READ | FILE_SHARE_WRITE); },
          [&] { CloseHandle(held); }},
         {"the second old file read-only",
          [&] { SetFileAttributesA(Installed(kSecondName).c_str(), FILE_ATTRIBUTE_READONLY); },
@@ -136,15 +144,36 @@ TEST_F(UnswitchableFile, AProgramFileInUseIsMovedAsideAndRemovedAtALaterStart)
     EXPECT_EQ(dialog.Text(IDC_STATUS), kDoneStatus);
     EXPECT_EQ(testsupport::ReadFile(Installed("TAVROPlayer.exe")), newPlayer);
     EXPECT_EQ(RecordedVersion(), kNewVersion);
-    // The old file stays while the player runs from it.
+    // The old file stays while the player runs from it, and the journal
+    // that names it for removal.
     EXPECT_EQ(InstalledNames(), (std::vector<std::string>{"TAVROPlayer.exe", "TAVROPlayer.exe.tavro-old"}));
+    EXPECT_TRUE(testsupport::Exists(BesideTheRecord("TAVROUpdate.journal")));
     EXPECT_TRUE(CloseProgram(dialog));
+
+    // A later release, while the backup's name is still taken, installs
+    // nothing until the player has ended.
+    const testsupport::TempDir laterRelease;
+    testsupport::WriteFile(laterRelease / "TAVROPlayer.exe", "a later player");
+    ServeRelease(laterRelease.path().string(), "2.2.0.0");
+    const DialogProbe whileItRuns = StartProgram();
+    EXPECT_EQ(whileItRuns.Text(IDC_CURVERSION), kNewVersion);
+    EXPECT_TRUE(ClickStartAndWaitForTheEnd(whileItRuns));
+    EXPECT_EQ(whileItRuns.Text(IDC_STATUS), kCopyFailedStatus);
+    EXPECT_EQ(RecordedVersion(), kNewVersion);
+    EXPECT_EQ(testsupport::ReadFile(Installed("TAVROPlayer.exe")), newPlayer);
+    EXPECT_EQ(InstalledNames(), (std::vector<std::string>{"TAVROPlayer.exe", "TAVROPlayer.exe.tavro-old"}));
+    EXPECT_TRUE(CloseProgram(whileItRuns));
 
     player.End();
     const DialogProbe later = StartProgram();
     EXPECT_EQ(later.Text(IDC_CURVERSION), kNewVersion);
     EXPECT_EQ(InstalledNames(), std::vector<std::string>{"TAVROPlayer.exe"});
     EXPECT_EQ(testsupport::ReadFile(Installed("TAVROPlayer.exe")), newPlayer);
+    EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});
+    EXPECT_TRUE(ClickStartAndWaitForTheEnd(later));
+    EXPECT_EQ(later.Text(IDC_STATUS), kDoneStatus);
+    EXPECT_EQ(testsupport::ReadFile(Installed("TAVROPlayer.exe")), "a later player");
+    EXPECT_EQ(RecordedVersion(), "2.2.0.0");
     EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});
     EXPECT_TRUE(CloseProgram(later));
 }
