@@ -8,15 +8,32 @@
 
 namespace {
 
-// Tests end the process at a chosen operation (EndAtFileStep.h); 0: never.
+// Tests end the process at a chosen operation, and have each operation
+// logged (EndAtFileStep.h); 0 and empty: never.
 LONG stepToEndAt = 0;
 LONG stepsTaken = 0;
+// Plain bytes, set before any constructor of the program may have run.
+char stepLog[MAX_PATH] = {};
 
-void countStep()
+void logStep(const char* operation, const CString& path)
+{
+    HANDLE log = CreateFileA(stepLog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE)
+        return;
+    const std::string line = std::string(operation) + " " + path.str() + "\n";
+    DWORD written = 0;
+    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(log);
+}
+
+void countStep(const char* operation, const CString& path)
 {
     const LONG step = InterlockedIncrement(&stepsTaken);
     if (stepToEndAt != 0 && step == stepToEndAt)
         TerminateProcess(GetCurrentProcess(), platform_testing::kEndedAtFileStep);
+    if (stepLog[0] != '\0')
+        logStep(operation, path);
 }
 
 class Handle {
@@ -81,13 +98,15 @@ namespace platform_testing {
 
 void EndProcessAtFileStep(LONG step) { stepToEndAt = step; }
 
+void LogFileStepsTo(const char* path) { lstrcpynA(stepLog, path, MAX_PATH); }
+
 }  // namespace platform_testing
 
 namespace durable {
 
 PathKind KindOf(const CString& path)
 {
-    countStep();
+    countStep("KindOf", path);
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -102,7 +121,7 @@ PathKind KindOf(const CString& path)
 
 bool ReadSmallFile(const CString& path, std::string& bytes)
 {
-    countStep();
+    countStep("ReadSmallFile", path);
     Handle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
     if (!file.valid())
@@ -121,7 +140,7 @@ bool ReadSmallFile(const CString& path, std::string& bytes)
 
 bool WriteSmallFile(const CString& path, const std::string& bytes)
 {
-    countStep();
+    countStep("WriteSmallFile", path);
     Handle file(openForWriting(path, CREATE_ALWAYS));
     return file.valid() && writeAll(file.get(), bytes.data(), static_cast<DWORD>(bytes.size())) &&
            FlushFileBuffers(file.get()) && file.close();
@@ -129,7 +148,7 @@ bool WriteSmallFile(const CString& path, const std::string& bytes)
 
 bool PlaceCopy(const CString& source, const CString& target)
 {
-    countStep();
+    countStep("PlaceCopy", target);
     Handle from(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
     if (!from.valid())
@@ -145,27 +164,27 @@ bool PlaceCopy(const CString& source, const CString& target)
     return false;
 }
 
-bool MakeCopiesDurable(const CString&)
+bool MakeCopiesDurable(const CString& directory)
 {
-    countStep();
+    countStep("MakeCopiesDurable", directory);
     return true;
 }
 
 bool MoveReplacing(const CString& from, const CString& to)
 {
-    countStep();
+    countStep("MoveReplacing", from + " -> " + to);
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
-bool MakeMovesDurable(const CString&)
+bool MakeMovesDurable(const CString& directory)
 {
-    countStep();
+    countStep("MakeMovesDurable", directory);
     return true;
 }
 
 bool FlushFile(const CString& path)
 {
-    countStep();
+    countStep("FlushFile", path);
     Handle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid() && FlushFileBuffers(file.get());
@@ -173,7 +192,7 @@ bool FlushFile(const CString& path)
 
 bool RemoveFile(const CString& path)
 {
-    countStep();
+    countStep("RemoveFile", path);
     return DeleteFileA(path) != FALSE;
 }
 

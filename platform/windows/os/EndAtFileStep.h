@@ -1,6 +1,8 @@
-// A test hook of the Windows build: the process ends, as if killed, when it
-// enters its N-th file operation of DurableFiles.h (the first is 1). Only
-// test programs set it; the program itself never does.
+// Test hooks of the Windows build: the process ends, as if killed, when it
+// enters its N-th file operation of DurableFiles.h (the first is 1), and
+// each operation may be logged, so that a test learns how many an
+// installation takes and which is which. Only test programs set them; the
+// program itself never does.
 #pragma once
 
 #include "win32_api.h"
@@ -12,5 +14,9 @@ constexpr UINT kEndedAtFileStep = 0xDEAD;
 
 // 0 never ends the process.
 void EndProcessAtFileStep(LONG step);
+
+// Appends a line "OPERATION PATH" to the file `path` as each operation
+// begins; empty logs nothing.
+void LogFileStepsTo(const char* path);
 
 }  // namespace platform_testing

@@ -86,6 +86,13 @@ std::optional<DWORD> UpdaterFixture::WaitForProgramToEnd()
     return exitCode;
 }
 
+std::optional<DWORD> UpdaterFixture::StartProgramAndWaitForItToEnd()
+{
+    program_.reset();
+    program_ = std::make_unique<UpdaterProcess>(WindowsPath(TAVRO_E2E_UPDATER), install_->path().string());
+    return WaitForProgramToEnd();
+}
+
 void UpdaterFixture::NewInstallation()
 {
     program_.reset();

@@ -50,6 +50,9 @@ protected:
     // Waits for the program to end by itself; its exit status, or nothing
     // when it is still running.
     std::optional<DWORD> WaitForProgramToEnd();
+    // Starts the program and waits for it to end by itself before its
+    // dialog (ended by a test hook, say); as WaitForProgramToEnd.
+    std::optional<DWORD> StartProgramAndWaitForItToEnd();
 
     // A machine that has never run the program, for the next row of a
     // table: a new install directory and no version record.
