@@ -1,6 +1,7 @@
 #include "UrlRequest.h"
 
 #include "ConnectionPool.h"
+#include "MultiHandles.h"
 #include "TransferTimeouts.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ std::unique_ptr<UrlRequest> UrlRequest::Open(const RequestSettings& settings)
 
 bool UrlRequest::Configure(const RequestSettings& settings)
 {
-    multi_ = curl_multi_init();
+    multi_ = TakeMultiHandle();
     easy_ = curl_easy_init();
     if (multi_ == nullptr || easy_ == nullptr)
         return false;
@@ -135,15 +136,19 @@ bool UrlRequest::Configure(const RequestSettings& settings)
     if (ok && !settings.useProxy)
         ok = curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
     held_.reserve(kReceiveBufferSize);
-    return ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    added_ = ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    return added_;
 }
 
 UrlRequest::~UrlRequest()
 {
-    if (multi_ != nullptr && easy_ != nullptr)
-        curl_multi_remove_handle(multi_, easy_);
+    if (multi_ != nullptr) {
+        if (!added_ || curl_multi_remove_handle(multi_, easy_) == CURLM_OK)
+            ReturnMultiHandle(multi_);
+        else
+            curl_multi_cleanup(multi_);  // still holding the transfer: not idle
+    }
     curl_easy_cleanup(easy_);
-    curl_multi_cleanup(multi_);
     curl_slist_free_all(headers_);
 }
 
