@@ -20,10 +20,12 @@ constexpr long kMaxRedirects = 10;
 // While connecting, libcurl enforces the connect time-out itself; wake up
 // now and then anyway so a failure is noticed promptly.
 constexpr int kConnectPollMs = 1000;
-// libcurl's receive buffer, and so the most one write chunk can hold. Four
-// of the updater's 16 KiB reads per receive call: on loopback this beat
-// both libcurl's 16 KiB default and larger buffers.
-constexpr long kReceiveBufferSize = 65536;
+// libcurl's receive buffer, and so the most one write chunk can hold. Two
+// of the updater's 16 KiB reads per receive call: the updater asks what is
+// available before each read, so every chunk is held here and copied
+// again, and a chunk this small is still in the processor's cache for the
+// second copy. On loopback it beat 16, 24, 48, 64 and 256 KiB.
+constexpr long kReceiveBufferSize = 32768;
 
 void InitialiseCurlOnce()
 {
