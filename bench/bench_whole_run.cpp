@@ -23,6 +23,7 @@ struct Scenario {
     const char* name;
     int files;
     uint64_t fileSize;
+    int rounds;  // of each measurement, the median reported
     std::vector<ServerKind> servers;
 };
 
@@ -80,7 +81,7 @@ struct Measured {
     long curlPeakKiB = 0;
 };
 
-Measured Measure(const Scenario& scenario, const fs::path& root, const fs::path& curlConfig)
+Measured MeasureOnce(const Scenario& scenario, const fs::path& root, const fs::path& curlConfig)
 {
     Measured measured;
     const fs::path client = root / "client";
@@ -109,6 +110,36 @@ Measured Measure(const Scenario& scenario, const fs::path& root, const fs::path&
     return measured;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The rounds alternate the program and curl, so that a disturbance of the
+// machine falls on both; each time is the median of its rounds, each peak
+// the highest.
+Measured Measure(const Scenario& scenario, const fs::path& root, const fs::path& curlConfig)
+{
+    std::vector<double> run, curl, curlSync;
+    Measured median;
+    median.installed = median.fetched = true;
+    for (int round = 0; round < scenario.rounds; ++round) {
+        const Measured m = MeasureOnce(scenario, root, curlConfig);
+        run.push_back(m.runSeconds);
+        curl.push_back(m.curlSeconds);
+        curlSync.push_back(m.curlSyncSeconds);
+        median.installed = median.installed && m.installed;
+        median.fetched = median.fetched && m.fetched;
+        median.runPeakKiB = std::max(median.runPeakKiB, m.runPeakKiB);
+        median.curlPeakKiB = std::max(median.curlPeakKiB, m.curlPeakKiB);
+    }
+    median.runSeconds = Median(run);
+    median.curlSeconds = Median(curl);
+    median.curlSyncSeconds = Median(curlSync);
+    return median;
+}
+
 void Report(const Measured& m)
 {
     const double lessPauses = m.runSeconds - kFixedPauses;
@@ -124,8 +155,8 @@ void Report(const Measured& m)
 
 void RunScenario(const Scenario& scenario, const fs::path& scratch)
 {
-    std::printf("%s: %d files of %llu bytes\n", scenario.name, scenario.files,
-                static_cast<unsigned long long>(scenario.fileSize));
+    std::printf("%s: %d files of %llu bytes, median of %d rounds\n", scenario.name, scenario.files,
+                static_cast<unsigned long long>(scenario.fileSize), scenario.rounds);
     std::fflush(stdout);
     const fs::path root = scratch / scenario.name;
     fs::remove_all(root);
@@ -155,16 +186,17 @@ void RunScenario(const Scenario& scenario, const fs::path& scratch)
 
 int main(int argc, char** argv)
 {
-    const fs::path scratch = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tavro-bench";
+    // A directory of its own below the one given, which it removes at the end.
+    const fs::path scratch = (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "tavro-bench";
     fs::create_directories(scratch);
     const std::vector<ServerKind> all = {ServerKind::ReleaseServerKeepAlive, ServerKind::ReleaseServerClosingEach,
                                          ServerKind::Nginx};
     const std::vector<ServerKind> keepAlive = {ServerKind::ReleaseServerKeepAlive};
     const Scenario scenarios[] = {
-        {"many-small", 1000, 16384, all},
-        {"one-large", 1, 256ull << 20, all},
-        {"tiny-10k", 10000, 1, keepAlive},
-        {"tiny-100k", 100000, 1, keepAlive},
+        {"many-small", 1000, 16384, 5, all},
+        {"one-large", 1, 256ull << 20, 3, all},
+        {"tiny-10k", 10000, 1, 3, keepAlive},
+        {"tiny-100k", 100000, 1, 1, keepAlive},
     };
     const std::string only = argc > 2 ? argv[2] : "";
     for (const Scenario& scenario : scenarios)
