@@ -16,7 +16,7 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-// `text` with its one `from` replaced by `to`.
+// Replaces the first `from` in `text` by `to`; false when there is none.
 bool ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
