@@ -9,6 +9,7 @@ struct ChildOutcome {
     bool ok = false;     // exited with status 0
     double seconds = 0;  // wall time from `start`
     long peakKiB = 0;    // peak resident memory
+    double cpuSeconds = 0;  // user and system time of all its threads
 };
 
 // Waits for `child`, started at `start`.

@@ -79,8 +79,8 @@ Run Median(std::vector<Run> runs)
 
 void Report(const char* name, const Run& run)
 {
-    std::printf("%-18s %8.1f MiB/s  %6.2f s  peak RSS %7.1f MiB\n", name, kBodySize / 1048576.0 / run.seconds,
-                run.seconds, run.peakKiB / 1024.0);
+    std::printf("%-18s %8.1f MiB/s  %6.2f s  CPU %5.2f s  peak RSS %7.1f MiB\n", name,
+                kBodySize / 1048576.0 / run.seconds, run.seconds, run.cpuSeconds, run.peakKiB / 1024.0);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include "VersionRecord.h"
 #include "resource.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -85,6 +86,10 @@ bool chooseNewVersion(UpdateRun& run, const CString& listPath)
 bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
 {
     const CString staging = StagingDirectory(run.tempDirectory);
+    // Each name looked up once, not against every name before it: a run may
+    // have 100,000 files. A view stays valid: the copy in run.stagedNames
+    // shares the name's text, and nothing changes the staged names.
+    std::unordered_set<std::string_view> staged;
     for (int i = 1; i <= fileCount; ++i) {
         setProgress(run, 70);
         CString key;
@@ -107,7 +112,7 @@ bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
             run.log.Request(url, transfer);
             if (!arrived)
                 return fail(run, {"the file ", name, " did not arrive"});
-            if (std::find(run.stagedNames.begin(), run.stagedNames.end(), name) == run.stagedNames.end())
+            if (staged.insert(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))).second)
                 run.stagedNames.push_back(name);
         }
         setProgress(run, 100);

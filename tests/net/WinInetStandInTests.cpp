@@ -138,6 +138,41 @@ TEST_F(WinInetStandIn, ReadsAtMostTheSizeAskedAndKeepEveryByte)
     EXPECT_EQ(count, 0u) << "the end of the body stays the end";
 }
 
+// Requests open at once are independent, and the handles they drove
+// serve the requests after them, also after a transfer left half read.
+TEST_F(WinInetStandIn, RequestsOpenAtOnceKeepTheirOwnBodiesRoundAfterRound)
+{
+    const std::string a(200000, 'a');
+    const std::string b(150000, 'b');
+    server_.Route("/a", Reply::Body(a));
+    server_.Route("/b", Reply::Body(b));
+    for (int round = 0; round < 3; ++round) {
+        Handles first;
+        Handles second;
+        ASSERT_NE(first.Open(server_.Url("/a")), nullptr) << round;
+        ASSERT_NE(second.Open(server_.Url("/b")), nullptr) << round;
+        std::string bodies[2];
+        bool ended[2] = {false, false};
+        std::vector<char> buffer(16384);
+        while (!ended[0] || !ended[1]) {
+            for (int i = 0; i < 2; ++i) {
+                if (ended[i])
+                    continue;
+                DWORD count = 0;
+                ASSERT_TRUE(InternetReadFile(i == 0 ? first.request : second.request, buffer.data(), 16384, &count));
+                bodies[i].append(buffer.data(), count);
+                ended[i] = count == 0;
+                // The first round leaves its second request after one read.
+                ended[1] = ended[1] || (round == 0 && i == 1);
+            }
+        }
+        EXPECT_TRUE(bodies[0] == a) << round << ": " << bodies[0].size() << " bytes";
+        if (round > 0) {
+            EXPECT_TRUE(bodies[1] == b) << round << ": " << bodies[1].size() << " bytes";
+        }
+    }
+}
+
 TEST_F(WinInetStandIn, QueryDataAvailableWaitsForTheNextBytesAndTellsHowMany)
 {
     using namespace std::chrono_literals;

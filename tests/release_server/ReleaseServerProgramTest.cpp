@@ -49,6 +49,35 @@ TEST(ReleaseServerProgram, ServesUntilSigtermAndLogsEachRequest)
     EXPECT_EQ(server.Wait(), 0);
 }
 
+// Both policies, so that a benchmark can measure a client against each.
+TEST(ReleaseServerProgram, KeepsConnectionsOpenUnlessToldToCloseEach)
+{
+    TempDir release;
+    WriteFile(release / "readme.txt", "hello");
+    struct Case {
+        std::vector<std::string> extra;
+        std::string connection;  // the responses' Connection header; none keeps it open
+    };
+    for (const Case& c : std::vector<Case>{{{}, ""}, {{"--close-connections"}, "close"}}) {
+        std::vector<std::string> command = {kProgram, "--dir", release.path().string(), "--version", "2", "--port", "0"};
+        command.insert(command.end(), c.extra.begin(), c.extra.end());
+        ChildProcess server(command);
+        const std::string ready = server.ReadLine();
+        const std::string prefix = "listening on http://127.0.0.1:";
+        ASSERT_EQ(ready.substr(0, prefix.size()), prefix) << ready << server.Errors();
+        httplib::Client client("127.0.0.1", std::stoi(ready.substr(prefix.size())));
+        client.set_keep_alive(true);
+        for (int request = 0; request < 2; ++request) {
+            const auto reply = client.Get("/update/2/files/readme.txt");
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->body, "hello");
+            EXPECT_EQ(reply->get_header_value("Connection"), c.connection) << c.connection;
+        }
+        server.Signal(SIGTERM);
+        EXPECT_EQ(server.Wait(), 0);
+    }
+}
+
 TEST(ReleaseServerProgram, RefusesABadReleaseBeforeListening)
 {
     TempDir release;

@@ -9,6 +9,7 @@ namespace release_server {
 
 const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
+    "                            [--close-connections]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT\n"
     "Serves the release in DIR, every regular file directly inside it, to TAVROUpdate:\n"
     "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
@@ -20,6 +21,9 @@ const char kUsage[] =
     "  --base-url URL     how clients reach this server (default http://ADDRESS:PORT)\n"
     "  --port N           port to listen on (default 8089; 0 takes any free port)\n"
     "  --bind ADDRESS     address to listen on (default 127.0.0.1)\n"
+    "  --close-connections\n"
+    "                     close each connection after one response (default: keep it\n"
+    "                     open for more requests)\n"
     "  --write-tree ROOT  write the same paths as files into ROOT and exit, for serving the\n"
     "                     release from another web server at the base URL. The reply is\n"
     "                     written last; earlier versions stay in ROOT/update/\n"
@@ -71,6 +75,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv)
         if (option == "--help" || option == "-h") {
             options.help = true;
             return options;
+        }
+        if (option == "--close-connections") {
+            options.connections = httpfixture::ConnectionPolicy::CloseEach;
+            continue;
         }
         if (i + 1 >= argc) {
             Fail(option + " needs a value");

@@ -1,6 +1,8 @@
 // The options of tavro-release-server.
 #pragma once
 
+#include "httpfixture/Server.h"
+
 #include <optional>
 #include <string>
 
@@ -14,6 +16,7 @@ struct Options {
     unsigned port = 8089;
     std::string bind = "127.0.0.1";
     std::string treeDirectory;  // set: write the release there instead of serving
+    httpfixture::ConnectionPolicy connections = httpfixture::ConnectionPolicy::KeepAlive;
 };
 
 extern const char kUsage[];

@@ -35,7 +35,7 @@ void Serve(const Options& options)
     sigaddset(&endSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
 
-    httpfixture::Server server(static_cast<uint16_t>(options.port), options.bind);
+    httpfixture::Server server(static_cast<uint16_t>(options.port), options.bind, options.connections);
     const std::string address = BaseUrlOf(options.bind, server.Port());
     const Release release =
         LoadRelease(options.directory, options.version, options.baseUrl.empty() ? address : options.baseUrl);

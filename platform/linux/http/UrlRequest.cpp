@@ -1,6 +1,7 @@
 #include "UrlRequest.h"
 
 #include "ConnectionPool.h"
+#include "MultiHandles.h"
 #include "TransferTimeouts.h"
 
 #include <algorithm>
@@ -19,10 +20,12 @@ constexpr long kMaxRedirects = 10;
 // While connecting, libcurl enforces the connect time-out itself; wake up
 // now and then anyway so a failure is noticed promptly.
 constexpr int kConnectPollMs = 1000;
-// libcurl's receive buffer, and so the most one write chunk can hold. Four
-// of the updater's 16 KiB reads per receive call: on loopback this beat
-// both libcurl's 16 KiB default and larger buffers.
-constexpr long kReceiveBufferSize = 65536;
+// libcurl's receive buffer, and so the most one write chunk can hold. Two
+// of the updater's 16 KiB reads per receive call: the updater asks what is
+// available before each read, so every chunk is held here and copied
+// again, and a chunk this small is still in the processor's cache for the
+// second copy. On loopback it beat 16, 24, 48, 64 and 256 KiB.
+constexpr long kReceiveBufferSize = 32768;
 
 void InitialiseCurlOnce()
 {
@@ -98,7 +101,7 @@ std::unique_ptr<UrlRequest> UrlRequest::Open(const RequestSettings& settings)
 
 bool UrlRequest::Configure(const RequestSettings& settings)
 {
-    multi_ = curl_multi_init();
+    multi_ = TakeMultiHandle();
     easy_ = curl_easy_init();
     if (multi_ == nullptr || easy_ == nullptr)
         return false;
@@ -135,15 +138,19 @@ bool UrlRequest::Configure(const RequestSettings& settings)
     if (ok && !settings.useProxy)
         ok = curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
     held_.reserve(kReceiveBufferSize);
-    return ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    added_ = ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    return added_;
 }
 
 UrlRequest::~UrlRequest()
 {
-    if (multi_ != nullptr && easy_ != nullptr)
-        curl_multi_remove_handle(multi_, easy_);
+    if (multi_ != nullptr) {
+        if (!added_ || curl_multi_remove_handle(multi_, easy_) == CURLM_OK)
+            ReturnMultiHandle(multi_);
+        else
+            curl_multi_cleanup(multi_);  // still holding the transfer: not idle
+    }
     curl_easy_cleanup(easy_);
-    curl_multi_cleanup(multi_);
     curl_slist_free_all(headers_);
 }
 
