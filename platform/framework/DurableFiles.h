@@ -33,8 +33,8 @@ bool ReadSmallFile(const CString& path, std::string& bytes);
 bool WriteSmallFile(const CString& path, const std::string& bytes);
 
 // Puts a copy of the file `source` at `target`, where nothing may be yet.
-// The copy may share its storage with `source` (a second link on Linux), so
-// `source` must not change afterwards.
+// The copy may be `source` itself, moved (on Linux, within one file
+// system), so `source` must not be used afterwards.
 bool PlaceCopy(const CString& source, const CString& target);
 // Every copy placed in `directory` so far reaches the disk.
 bool MakeCopiesDurable(const CString& directory);

@@ -1,5 +1,5 @@
-// The installation's file operations on Linux. A copy is a second link to
-// the staged file when both lie on one file system (no bytes move), else a
+// The installation's file operations on Linux. A copy is the staged file
+// itself, moved, when both lie on one file system (no bytes move), else a
 // copy of its bytes; copies reach the disk through one sync of the whole
 // file system, which costs far less than a sync per file, and moves through
 // one sync of their directory.
@@ -9,6 +9,7 @@
 #include "native_path.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,7 +95,12 @@ bool PlaceCopy(const CString& source, const CString& target)
 {
     const std::string from = native(source);
     const std::string to = native(target);
-    if (::link(from.c_str(), to.c_str()) == 0)
+    // Moved rather than linked: the source's directory then has nothing
+    // left to remove, one system call less for each file.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot rename without replacing.
+    if (errno == EINVAL && ::link(from.c_str(), to.c_str()) == 0)
         return true;
     // Another file system, or one without links.
     return (errno == EXDEV || errno == EPERM || errno == EMLINK) && copyFile(from, to);
