@@ -1,10 +1,8 @@
 #include "UiThread.h"
 
-#include <sched.h>
 #include <semaphore.h>
 
 #include <cerrno>
-#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -16,7 +14,7 @@ namespace {
 
 // A sent task lives in its sender's frame, which waits on `done` until the
 // task has run or been dropped; a posted task is owned by the queue. A
-// hand-off costs at most one wake-up each way: the sender wakes the loop (the
+// hand-off costs one wake-up each way: the sender wakes the loop (the
 // backend's wake), the loop wakes the sender through the sender's own
 // semaphore, so no other thread wakes and the sender takes no lock on its way
 // out. The sender may destroy the semaphore as soon as its wait returns, even
@@ -113,38 +111,6 @@ bool enqueue(Task* task)
     return true;
 }
 
-// How long a sender looks for its answer before it sleeps. Waking a sleeping
-// thread on another processor takes about 10 us (more on a virtual machine,
-// whose idle processor has to be woken by the host), about as long as the
-// loop takes to wake, run a control change and answer: a sender that sleeps
-// at once pays for a second wake-up, on every hand-off; one that looks a
-// little longer mostly finds the answer there and sleeps only when the work
-// takes longer (a dialog, a redraw).
-constexpr std::chrono::microseconds kLookBeforeSleeping{30};
-
-// With one processor the loop cannot run while the sender looks.
-bool HasOtherProcessors()
-{
-    static const bool several = [] {
-        cpu_set_t usable;
-        return sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 1;
-    }();
-    return several;
-}
-
-void waitUntilDone(Task& task)
-{
-    if (HasOtherProcessors()) {
-        const auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
-        do {
-            if (sem_trywait(&task.done) == 0)
-                return;
-        } while (std::chrono::steady_clock::now() < until);
-    }
-    while (sem_wait(&task.done) != 0 && errno == EINTR) {
-    }
-}
-
 }  // namespace
 
 bool OnUiThread()
@@ -163,7 +129,8 @@ bool Send(const std::function<void()>& work)
     Task task(&work);
     if (!enqueue(&task))
         return false;
-    waitUntilDone(task);
+    while (sem_wait(&task.done) != 0 && errno == EINTR) {
+    }
     return task.ran;
 }
 
