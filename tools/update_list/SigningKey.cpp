@@ -55,8 +55,10 @@ SigningKey SigningKey::FromPemFile(const std::string& path)
     auto key = std::make_unique<Key>();
     key->pkey = PEM_read_bio_PrivateKey(file, nullptr, nullptr, nullptr);
     BIO_free(file);
-    if (key->pkey == nullptr)
-        throw OpenSslFailure(path + " holds no private key in PEM");
+    if (key->pkey == nullptr) {
+        ERR_clear_error();
+        throw std::runtime_error(path + " holds no private key in PEM");
+    }
     if (!IsP256(key->pkey))
         throw std::runtime_error(path + " is no P-256 (prime256v1) key; make one with "
                                         "openssl ecparam -name prime256v1 -genkey -noout -out FILE");
