@@ -48,10 +48,11 @@ void UpdaterFixture::ReplyVersion(const std::string& body)
     server.Route(testsupport::kEndpointPath, httpfixture::Reply::Body(body));
 }
 
-release_server::Release UpdaterFixture::ServeRelease(const std::string& directory, const std::string& version)
+release_server::Release UpdaterFixture::ServeRelease(const std::string& directory, const std::string& version,
+                                                     const release_server::ListSigning& signing)
 {
     const release_server::Release release = release_server::LoadRelease(directory, version, server.Url(""));
-    release_server::ServeRelease(server, release);
+    release_server::ServeRelease(server, release, signing);
     return release;
 }
 

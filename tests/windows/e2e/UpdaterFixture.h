@@ -34,9 +34,11 @@ protected:
     // The endpoint's reply, alone.
     void ReplyVersion(const std::string& body);
     // Serves the release in `directory` as `version` through the release
-    // server's own routes: the reply, the update list and each file, read
-    // when asked for. A test may replace any route afterwards.
-    release_server::Release ServeRelease(const std::string& directory, const std::string& version);
+    // server's own routes: the reply, the update list (with each file's
+    // size and hash, signed as `signing` says) and each file, read when
+    // asked for. A test may replace any route afterwards.
+    release_server::Release ServeRelease(const std::string& directory, const std::string& version,
+                                         const release_server::ListSigning& signing = {});
 
     // Starts the program in the install directory and waits for its
     // dialog; throws std::runtime_error when none comes up. A program still
