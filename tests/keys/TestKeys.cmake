@@ -1,3 +1,5 @@
+include_guard(GLOBAL)
+
 # Key pairs for tests only, never for a release: their private halves are
 # public in this repository. The publisher's signs the tests' releases; the
 # stranger's stands for anyone else.
