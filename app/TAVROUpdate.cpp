@@ -1,5 +1,6 @@
 #include "TAVROUpdate.h"
 
+#include "InstallRecovery.h"
 #include "TAVROUpdateDlg.h"
 #include "resource.h"
 
@@ -15,6 +16,9 @@ CTAVROUpdateApp::~CTAVROUpdateApp() = default;
 BOOL CTAVROUpdateApp::InitInstance()
 {
     AfxEnableControlContainer();
+    // Before the dialog reads the record: an installation the end of an
+    // earlier process cut off is finished or undone first.
+    RecoverInterruptedInstallation();
     dialog_ = std::make_unique<CTAVROUpdateDlg>();
     // The worker finds the dialog as the main window, so it is made the main
     // window before it is shown.

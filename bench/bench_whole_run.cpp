@@ -83,8 +83,11 @@ void RunScenario(const Scenario& scenario, const fs::path& scratch)
 
     const fs::path root = scratch / scenario.name;
     fs::remove_all(root);
-    for (const char* directory : {"install", "config", "temp", "curl"})
+    for (const char* directory : {"install", "config", "temp", "curl", "curl-sync"})
         fs::create_directories(root / directory);
+    // Each measurement starts with nothing of the others left to write.
+    const std::vector<std::string> sync = {"sync"};
+    Run(sync, root.string(), {});
     const Child ours = Run({BENCH_CHILD_PATH}, (root / "install").string(),
                            {{"XDG_CONFIG_HOME", (root / "config").string()}, {"TMPDIR", (root / "temp").string()}});
 
@@ -94,18 +97,28 @@ void RunScenario(const Scenario& scenario, const fs::path& scratch)
         curl.push_back("-o");
         curl.push_back("out" + std::to_string(i));
     }
+    Run(sync, root.string(), {});
     const Child theirs = Run(curl, (root / "curl").string(), {});
+    // What a durable download costs: the same fetch, then one sync.
+    Run(sync, root.string(), {});
+    const Child theirsFetched = Run(curl, (root / "curl-sync").string(), {});
+    const Child theirsSynced = Run(sync, root.string(), {});
+    const double durableSeconds = theirsFetched.seconds + theirsSynced.seconds;
 
     double runSeconds = 0;
     int done = 0;
     std::sscanf(ours.output.c_str(), "seconds=%lf done=%d", &runSeconds, &done);
+    const double runLessPauses = runSeconds - kFixedPauses;
     std::printf("%s: %d files of %llu bytes\n", scenario.name, scenario.files,
                 static_cast<unsigned long long>(scenario.fileSize));
-    std::printf("  run     %7.3f s (%.3f s less the pauses)  peak RSS %6.1f MiB  %s\n", runSeconds,
-                runSeconds - kFixedPauses, ours.peakKiB / 1024.0, done ? "installed" : "NOT INSTALLED");
-    std::printf("  curl    %7.3f s                             peak RSS %6.1f MiB  %s\n", theirs.seconds,
+    std::printf("  run          %7.3f s (%.3f s less the pauses)  peak RSS %6.1f MiB  %s\n", runSeconds,
+                runLessPauses, ours.peakKiB / 1024.0, done ? "installed" : "NOT INSTALLED");
+    std::printf("  curl         %7.3f s                             peak RSS %6.1f MiB  %s\n", theirs.seconds,
                 theirs.peakKiB / 1024.0, theirs.ok ? "fetched" : "FAILED");
-    std::printf("  ratio (run less pauses / curl) %.2f\n", (runSeconds - kFixedPauses) / theirs.seconds);
+    std::printf("  curl + sync  %7.3f s (%.3f s fetching, %.3f s syncing)  %s\n", durableSeconds,
+                theirsFetched.seconds, theirsSynced.seconds, theirsFetched.ok && theirsSynced.ok ? "fetched" : "FAILED");
+    std::printf("  ratio (run less pauses / curl)        %.2f\n", runLessPauses / theirs.seconds);
+    std::printf("  ratio (run less pauses / curl + sync) %.2f\n", runLessPauses / durableSeconds);
     fs::remove_all(root);
 }
 

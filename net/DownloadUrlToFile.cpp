@@ -3,31 +3,7 @@
 
 #include "CFile.h"
 
-#include <vector>
-
-namespace {
-
-// Reads the whole body into `file`; false on a failed read or write, or a
-// body cut short.
-bool CopyBody(HINTERNET request, CFile& file)
-{
-    std::vector<char> buffer(kTransferBufferSize, '\0');
-    unsigned long long received = 0;
-    for (;;) {
-        DWORD count = 0;
-        if (!InternetReadFile(request, buffer.data(), kTransferReadSize, &count))
-            return false;
-        if (count == 0)
-            return IsWholeBody(request, received);
-        if (!file.Write(buffer.data(), count))
-            return false;
-        received += count;
-    }
-}
-
-}  // namespace
-
-int DownloadUrlToFile(CString url, CString localPath)
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes)
 {
     HINTERNET session = OpenInternetSession();
     if (session == NULL)
@@ -46,7 +22,8 @@ int DownloadUrlToFile(CString url, CString localPath)
     CFile file;
     bool stored = false;
     if (file.Open(partPath, CFile::modeCreate | CFile::modeWrite)) {
-        bool complete = CopyBody(request, file);
+        bool complete = ReadBody(request, maxBytes,
+                                 [&file](const char* bytes, DWORD count) { return file.Write(bytes, count); });
         bool closed = file.Close();
         stored = complete && closed && CFile::Rename(partPath, localPath);
         if (!stored)

@@ -2,7 +2,6 @@
 #include "TransferRequest.h"
 
 #include <cstring>
-#include <vector>
 
 CString FetchUrlText(CString url)
 {
@@ -18,24 +17,13 @@ CString FetchUrlText(CString url)
         return failure;
     }
 
-    std::vector<char> buffer(kTransferBufferSize, '\0');
-    unsigned long long received = 0;
-    for (;;) {
-        DWORD count = 0;
-        if (!InternetReadFile(request, buffer.data(), kTransferReadSize, &count)) {
-            InternetCloseHandle(request);
-            InternetCloseHandle(session);
-            return failure;
-        }
-        if (count == 0)
-            break;
-        received += count;
+    const bool whole = ReadBody(request, kMaxTextBytes, [&text](const char* bytes, DWORD count) {
         // Each chunk is taken as text: a NUL ends its contribution.
-        const void* nul = std::memchr(buffer.data(), '\0', count);
-        int length = nul ? static_cast<int>(static_cast<const char*>(nul) - buffer.data()) : static_cast<int>(count);
-        text += CString(buffer.data(), length);
-    }
-    const bool whole = IsWholeBody(request, received);
+        const void* nul = std::memchr(bytes, '\0', count);
+        const int length = nul ? static_cast<int>(static_cast<const char*>(nul) - bytes) : static_cast<int>(count);
+        text += CString(bytes, length);
+        return true;
+    });
     InternetCloseHandle(request);
     InternetCloseHandle(session);
     return whole ? text : failure;

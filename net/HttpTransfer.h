@@ -1,9 +1,14 @@
 // HTTP GET of one URL, read to the end of its body. Each call opens and
-// closes its own handles; nothing is shared, cached or retried. Both block
-// and are meant for the worker thread.
+// closes its own handles; nothing is cached or retried. The connection a
+// call used stays in the platform's pool when its body was read to the end,
+// so a later call to the same server may take it (the platform sends a
+// request again only when the pooled connection turns out to be closed).
+// Both block and are meant for the worker thread; a transfer that stays too
+// slow fails (TransferLimits.h).
 #pragma once
 
 #include "CString.h"
+#include "TransferLimits.h"
 #include "win32_api.h"
 
 // An internet session named "Agent<ms counter>", using the system's proxy
@@ -11,11 +16,13 @@
 HINTERNET OpenInternetSession();
 
 // The body as text (each read's bytes up to its first NUL), or "Error"
-// when the transfer fails or the server answers with a status of 400 or
-// above. An empty body gives the empty text.
+// when the transfer fails, the server answers with a status of 400 or
+// above, or the body is longer than kMaxTextBytes. An empty body gives the
+// empty text.
 CString FetchUrlText(CString url);
 
 // Stores the body at `localPath`: 0 once the whole body is there, -1
-// otherwise. The file is replaced in one step only after a complete
-// transfer, so a failure leaves an existing file as it was.
-int DownloadUrlToFile(CString url, CString localPath);
+// otherwise, and -1 for a body longer than `maxBytes`. The file is replaced
+// in one step only after a complete transfer, so a failure leaves an
+// existing file as it was.
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit);

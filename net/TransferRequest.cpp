@@ -1,7 +1,77 @@
 #include "TransferRequest.h"
 
-#include <cstdlib>
+#include "TransferLimits.h"
+
 #include <cstring>
+#include <vector>
+
+namespace {
+
+enum class Announced { Nothing, Length, Unusable };
+
+// The value of one Content-Length line: plain decimal digits that fit.
+bool ParseLength(const char* text, unsigned long long& length)
+{
+    length = 0;
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9' || length > (~0ull - 9) / 10)
+            return false;
+        length = length * 10 + static_cast<unsigned>(*text - '0');
+    }
+    return true;
+}
+
+// The body's length as the response announced it. Every Content-Length line
+// must give the same plain number: a length that the platform may have read
+// otherwise, or not at all, leaves the body's end in doubt.
+Announced AnnouncedLength(HINTERNET request, unsigned long long& length)
+{
+    Announced announced = Announced::Nothing;
+    for (DWORD index = 0;;) {
+        char text[32] = {};
+        DWORD size = sizeof text;
+        const DWORD asked = index;
+        if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index))
+            // Either no more lines, or one too long for any real length.
+            return size > sizeof text ? Announced::Unusable : announced;
+        unsigned long long value = 0;
+        if (!ParseLength(text, value) || (announced == Announced::Length && value != length) || index <= asked)
+            return Announced::Unusable;
+        length = value;
+        announced = Announced::Length;
+    }
+}
+
+// Fails a transfer once a whole window brings less than the minimum.
+class SpeedCheck {
+public:
+    SpeedCheck() : speed_(CurrentMinimumSpeed()), windowStart_(timeGetTime()) {}
+
+    // Counts `count` bytes just read; false when the window they close was
+    // too slow.
+    bool Keeps(DWORD count)
+    {
+        windowBytes_ += count;
+        const DWORD now = timeGetTime();
+        // Unsigned, so the counter's wrap does not matter.
+        if (now - windowStart_ < speed_.windowMs)
+            return true;
+        if (windowBytes_ < speed_.minBytes)
+            return false;
+        windowStart_ = now;
+        windowBytes_ = 0;
+        return true;
+    }
+
+private:
+    const MinimumSpeed speed_;
+    DWORD windowStart_;
+    unsigned long long windowBytes_ = 0;
+};
+
+}  // namespace
 
 HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
 {
@@ -25,13 +95,31 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
     return request;
 }
 
-bool IsWholeBody(HINTERNET request, unsigned long long received)
+bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink)
 {
-    char text[32] = {};
-    DWORD length = sizeof text;
-    if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &length, NULL))
-        return true;
-    char* end = nullptr;
-    const unsigned long long announced = std::strtoull(text, &end, 10);
-    return end != text && announced == received;
+    unsigned long long announced = 0;
+    const Announced kind = AnnouncedLength(request, announced);
+    if (kind == Announced::Unusable || (kind == Announced::Length && announced > maxBytes))
+        return false;
+
+    std::vector<char> buffer(kTransferBufferSize, '\0');
+    SpeedCheck speed;
+    unsigned long long received = 0;
+    for (;;) {
+        // A read waits until it has all it asked for, so it asks for what
+        // has arrived: a trickling server cannot hold one read for hours,
+        // out of the speed check's reach.
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0))
+            return false;
+        const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
+        DWORD count = 0;
+        if (!InternetReadFile(request, buffer.data(), ask, &count))
+            return false;
+        if (count == 0)
+            return kind == Announced::Nothing || received == announced;
+        received += count;
+        if (received > maxBytes || !sink(buffer.data(), count) || !speed.Keeps(count))
+            return false;
+    }
 }

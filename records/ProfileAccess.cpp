@@ -27,6 +27,20 @@ bool HasVersionKey(const CString& file, const char* key)
     return CString(first) == CString(second);
 }
 
+KeyText ReadWholeVersionKey(const CString& file, const char* key, CString& value)
+{
+    // One byte more than a read keeps tells a text that was cut.
+    char buffer[MAX_PATH + 1] = {};
+    const char absent[] = "\x01";
+    GetPrivateProfileStringA(section, key, absent, buffer, sizeof buffer, file);
+    value = CString(buffer);
+    if (value.GetLength() >= MAX_PATH)
+        return KeyText::TooLong;
+    if (value == absent && !HasVersionKey(file, key))
+        return KeyText::Missing;
+    return KeyText::Read;
+}
+
 BOOL WriteVersionKey(const CString& file, const char* key, const char* value)
 {
     return WritePrivateProfileStringA(section, key, value, file);

@@ -10,4 +10,10 @@ CString ReadVersionKey(const CString& file, const char* key, const char* default
 int ReadVersionKeyInt(const CString& file, const char* key, int defaultValue);
 // Whether the section holds the key at all, whatever its value.
 bool HasVersionKey(const CString& file, const char* key);
+
+enum class KeyText { Missing, TooLong, Read };
+// The key's whole text into `value`, or why there is none: the key is
+// missing (the file or the section too), or its text is longer than the
+// 259 bytes a read gives.
+KeyText ReadWholeVersionKey(const CString& file, const char* key, CString& value);
 BOOL WriteVersionKey(const CString& file, const char* key, const char* value);

@@ -4,12 +4,16 @@
 
 const char kInitialVersion[] = "2.0.0.0";
 
-CString VersionRecordPath()
+CString VersionRecordDirectory()
 {
     char directory[MAX_PATH] = {};
     GetWindowsDirectoryA(directory, MAX_PATH);
-    return CString(directory) + "\\TAVROUpdate.ini";
+    return CString(directory);
 }
+
+CString BesideVersionRecord(const char* name) { return VersionRecordDirectory() + "\\" + name; }
+
+CString VersionRecordPath() { return BesideVersionRecord("TAVROUpdate.ini"); }
 
 CString SeedVersionRecord()
 {
@@ -25,3 +29,22 @@ CString SeedVersionRecord()
 CString ReadInstalledVersion() { return ReadVersionKey(VersionRecordPath(), "Ver", kInitialVersion); }
 
 BOOL WriteInstalledVersion(CString version) { return WriteVersionKey(VersionRecordPath(), "Ver", version); }
+
+namespace {
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+bool isQuote(char ch) { return ch == '"' || ch == '\''; }
+
+}  // namespace
+
+bool IsRecordableVersion(const CString& version)
+{
+    const std::string& text = version.str();
+    if (text.size() > static_cast<size_t>(kLongestVersion) || text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return false;
+    if (text.empty())
+        return true;
+    if (isBlank(text.front()) || isBlank(text.back()))
+        return false;
+    return !(text.size() >= 2 && isQuote(text.front()) && text.back() == text.front());
+}

@@ -9,10 +9,24 @@
 // record reads as.
 extern const char kInitialVersion[];
 
+// The longest version the record holds: a read gives at most this many bytes.
+constexpr int kLongestVersion = MAX_PATH - 1;
+
 CString VersionRecordPath();
+// The directory that holds the record, and a file of the program's own
+// beside it: found whatever directory the program was started in.
+CString VersionRecordDirectory();
+CString BesideVersionRecord(const char* name);
 // Writes the initial record when the record reads as the initial version;
 // returns the version read.
 CString SeedVersionRecord();
 CString ReadInstalledVersion();
 // FALSE when the record could not be written; it then keeps what it had.
 BOOL WriteInstalledVersion(CString version);
+
+// Whether the record, once it holds `version`, reads it back byte for byte.
+// It does not for a version longer than kLongestVersion (a read cuts it),
+// with a line break or a zero byte (it would end the line or the text), or
+// one a profile read would change: blanks at either end, or the whole
+// version in quotes.
+bool IsRecordableVersion(const CString& version);

@@ -1,44 +1,35 @@
 #include "Installation.h"
 
 #include "EndStates.h"
+#include "InstallTransaction.h"
 #include "PathList.h"
-#include "ProfileAccess.h"
 #include "RunPaths.h"
-#include "VersionRecord.h"
 
 namespace {
 
 struct PathLists {
-    char source[kPathListSize];
-    char target[kPathListSize];
     char listFile[kPathListSize];
     char staging[kPathListSize];
 };
 
 bool buildPathLists(const UpdateRun& run, PathLists& lists)
 {
-    return FillPathList(lists.source, StagingDirectory(run.tempDirectory), "*.*") &&
-           FillPathList(lists.target, run.installDirectory, "") &&
-           FillPathList(lists.listFile, UpdateListPath(run.tempDirectory), "") &&
+    return FillPathList(lists.listFile, UpdateListPath(run.tempDirectory), "") &&
            FillPathList(lists.staging, StagingDirectoryName(run.tempDirectory), "");
 }
 
 enum class Outcome { Installed, Failed, Ending };
 
-// Copies the staged files and records their version. The program does not
-// end in the middle of this: a user closing the dialog meanwhile waits until
-// the install directory and the record agree. The record is written once
-// before the copy, with the version it holds, so that a record that cannot
-// be written stops the run before anything is installed.
-Outcome copyAndRecord(const UpdateRun& run, const CString& listPath, SHFILEOPSTRUCTA& operation)
+// The program does not end in the middle of an installation: a user closing
+// the dialog meanwhile waits until it is done, so that the product is never
+// left half installed until the updater's next start puts it right.
+Outcome installAndRecord(const UpdateRun& run)
 {
     CWinApp* app = AfxGetApp();
     if (!app->EnterUninterruptible())
         return Outcome::Ending;
-    // A list without "Ver" installs the version the endpoint offered.
-    const CString newVersion = ReadVersionKey(listPath, "Ver", run.offer.version);
-    const bool installed = WriteInstalledVersion(run.installedVersion) && SHFileOperationA(&operation) == 0 &&
-                           WriteInstalledVersion(newVersion);
+    const bool installed = InstallStagedFiles(StagingDirectory(run.tempDirectory), run.stagedNames,
+                                              run.installDirectory, run.newVersion);
     app->LeaveUninterruptible();
     return installed ? Outcome::Installed : Outcome::Failed;
 }
@@ -52,18 +43,7 @@ void InstallUpdate(UpdateRun& run)
         ShowCopyFailedState(run.dialog);
         return;
     }
-    const CString listPath = UpdateListPath(run.tempDirectory);
-
-    SHFILEOPSTRUCTA operation = {};
-    operation.hwnd = nullptr;
-    operation.wFunc = FO_COPY;
-    operation.pFrom = lists.source;
-    operation.pTo = lists.target;
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_FILESONLY;
-    operation.fAnyOperationsAborted = FALSE;
-    operation.hNameMappings = nullptr;
-    operation.lpszProgressTitle = nullptr;
-    switch (copyAndRecord(run, listPath, operation)) {
+    switch (installAndRecord(run)) {
     case Outcome::Installed:
         break;
     case Outcome::Failed:
@@ -75,8 +55,15 @@ void InstallUpdate(UpdateRun& run)
 
     // The update is in place whatever the deletes do; what they leave is
     // cleared at the next run's start.
+    SHFILEOPSTRUCTA operation = {};
+    operation.hwnd = nullptr;
     operation.wFunc = FO_DELETE;
     operation.pFrom = lists.listFile;
+    operation.pTo = nullptr;
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_FILESONLY;
+    operation.fAnyOperationsAborted = FALSE;
+    operation.hNameMappings = nullptr;
+    operation.lpszProgressTitle = nullptr;
     SHFileOperationA(&operation);
     operation.pFrom = lists.staging;
     SHFileOperationA(&operation);

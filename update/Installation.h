@@ -1,6 +1,7 @@
-// The last phase of a run: the staged files copied into the install
-// directory, the new version recorded, the downloads removed, and the setup
-// program opened.
+// The last phase of a run: the staged files installed into the install
+// directory and the new version recorded, all or nothing
+// (InstallTransaction.h), the downloads removed, and the setup program
+// opened.
 #pragma once
 
 #include "UpdateRun.h"

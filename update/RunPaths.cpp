@@ -1,20 +1,6 @@
 #include "RunPaths.h"
 
-namespace {
-
-bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
-
-bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-
-// "C:\...", "\\server\share\...", or "/..." on systems without drives.
-bool isAbsolute(const CString& path)
-{
-    if (path.GetLength() >= 3 && isLetter(path[0]) && path[1] == ':' && isSeparator(path[2]))
-        return true;
-    return path.GetLength() >= 1 && isSeparator(path[0]);
-}
-
-}  // namespace
+#include "InstallPaths.h"
 
 CString UpdateListPath(const CString& tempDirectory)
 {
@@ -29,12 +15,13 @@ CString StagingDirectoryName(const CString& tempDirectory) { return tempDirector
 
 CString SetupProgramPath(const CString& installDirectory)
 {
-    const int length = installDirectory.GetLength();
-    const bool endsWithSeparator = length > 0 && isSeparator(installDirectory[length - 1]);
-    return installDirectory + (endsWithSeparator ? "" : "\\") + "TAVROSetUp.exe";
+    return PathInDirectory(installDirectory, "TAVROSetUp.exe");
 }
 
 bool IsUsableTempDirectory(const CString& tempDirectory)
 {
-    return isAbsolute(tempDirectory) && isSeparator(tempDirectory[tempDirectory.GetLength() - 1]);
+    if (!IsAbsolutePath(tempDirectory))
+        return false;
+    const char last = tempDirectory[tempDirectory.GetLength() - 1];
+    return last == '\\' || last == '/';
 }

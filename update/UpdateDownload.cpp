@@ -7,7 +7,10 @@
 #include "ProfileAccess.h"
 #include "RunPaths.h"
 #include "StatusTexts.h"
+#include "VersionRecord.h"
 #include "resource.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +53,27 @@ bool prepareEmptyStagingDirectory(const CString& tempDirectory)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The version the record will hold: the list's "Ver", or the offered one
+// when the list has none. False for a version the record would not give back
+// exactly, which would offer the same update again on every run, or end it
+// in a record of something that was never installed.
+bool chooseNewVersion(UpdateRun& run, const CString& listPath)
+{
+    switch (ReadWholeVersionKey(listPath, "Ver", run.newVersion)) {
+    case KeyText::Missing:
+        run.newVersion = run.offer.version;
+        break;
+    case KeyText::TooLong:
+        return false;
+    case KeyText::Read:
+        break;
+    }
+    return IsRecordableVersion(run.newVersion);
+}
+
+// An entry missing from the list names no file and is passed over; one
+// whose URL does not fit the buffer it is read into would fetch, and
+// install, a file the list never named.
 bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
 {
     const CString staging = StagingDirectory(run.tempDirectory);
@@ -57,14 +81,21 @@ bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
         setProgress(run, 70);
         CString key;
         key.Format("f%d", i);
-        const CString url = ReadVersionKey(listPath, key, "1#1");
-        const CString name = LocalFileName(url);
-        if (!IsStageableName(name))
+        CString url;
+        const KeyText entry = ReadWholeVersionKey(listPath, key, url);
+        if (entry == KeyText::TooLong)
             return false;
-        CString localPath;
-        localPath.Format("%s%s", staging.GetString(), name.GetString());
-        if (DownloadUrlToFile(url, localPath) != 0)
-            return false;
+        if (entry == KeyText::Read) {
+            const CString name = LocalFileName(url);
+            if (!IsStageableName(name))
+                return false;
+            CString localPath;
+            localPath.Format("%s%s", staging.GetString(), name.GetString());
+            if (DownloadUrlToFile(url, localPath) != 0)
+                return false;
+            if (std::find(run.stagedNames.begin(), run.stagedNames.end(), name) == run.stagedNames.end())
+                run.stagedNames.push_back(name);
+        }
         setProgress(run, 100);
     }
     return true;
@@ -82,7 +113,7 @@ bool DownloadUpdate(UpdateRun& run)
     }
     const CString listPath = UpdateListPath(run.tempDirectory);
     showListDownloadStarting(run);
-    if (DownloadUrlToFile(run.offer.listUrl, listPath) != 0) {
+    if (DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes) != 0) {
         ShowFailedState(run.dialog);
         return false;
     }
@@ -92,7 +123,8 @@ bool DownloadUpdate(UpdateRun& run)
 
     // A body without the file count is not an update list (an error page,
     // a truncated file); a count of 0 or less is an update with no files.
-    if (!HasVersionKey(listPath, "MaxF")) {
+    // A version the record cannot hold is refused before any file comes.
+    if (!HasVersionKey(listPath, "MaxF") || !chooseNewVersion(run, listPath)) {
         ShowFailedState(run.dialog);
         return false;
     }

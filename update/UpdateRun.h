@@ -6,10 +6,14 @@
 #include "VersionReply.h"
 #include "framework.h"
 
+#include <vector>
+
 struct UpdateRun {
     CTAVROUpdateDlg* dialog = nullptr;
     CString installDirectory;  // the current directory when the worker started
     CString tempDirectory;     // ends with a separator
     CString installedVersion;
     VersionOffer offer;
+    CString newVersion;               // what the record holds once the update is installed
+    std::vector<CString> stagedNames;  // the files downloaded, each name once
 };

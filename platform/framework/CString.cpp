@@ -1,13 +1,15 @@
 #include "CString.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 namespace {
-const std::shared_ptr<const std::string>& emptyText()
+// Shared by every empty CString, so it is never the sole holder's to change.
+const std::shared_ptr<std::string>& emptyText()
 {
-    static const std::shared_ptr<const std::string> empty = std::make_shared<const std::string>();
+    static const std::shared_ptr<std::string> empty = std::make_shared<std::string>();
     return empty;
 }
 }  // namespace
@@ -31,7 +33,7 @@ CString::CString(const std::string& bytes) : text_(emptyText())
 
 void CString::assign(std::string bytes)
 {
-    text_ = bytes.empty() ? emptyText() : std::make_shared<const std::string>(std::move(bytes));
+    text_ = bytes.empty() ? emptyText() : std::make_shared<std::string>(std::move(bytes));
 }
 
 int CString::GetLength() const { return static_cast<int>(text_->size()); }
@@ -110,8 +112,19 @@ CString& CString::operator=(const char* text)
 
 CString& CString::operator+=(const CString& other)
 {
-    if (!other.IsEmpty())
-        assign(*text_ + *other.text_);
+    if (other.IsEmpty())
+        return *this;
+    if (text_ != emptyText() && text_.use_count() == 1) {
+        // No other CString holds the buffer; the fence orders our write after
+        // the reads of a copy that another thread has just let go of.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        text_->append(*other.text_);
+    } else {
+        std::string joined;
+        joined.reserve(text_->size() + other.text_->size());
+        joined.append(*text_).append(*other.text_);
+        assign(std::move(joined));
+    }
     return *this;
 }
 CString& CString::operator+=(const char* text) { return *this += CString(text); }

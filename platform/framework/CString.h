@@ -1,10 +1,13 @@
 // CString: the framework's byte string. Text is held as bytes of the ANSI
 // code page (GBK here) and never converted; lengths and positions count bytes.
 //
-// Copies share one immutable buffer (reference counted), so passing a
-// CString by value, as the transfer and record operations do, costs no copy
-// of the text. A CString is safe to use from one thread at a time; two
-// CStrings that share a buffer may be used from different threads.
+// Copies share one buffer (reference counted), so passing a CString by
+// value, as the transfer and record operations do, costs no copy of the
+// text. A shared buffer is never changed; an append to a CString that holds
+// its buffer alone extends it in place, with room to spare, so building a
+// text by appends costs time linear in its length. A CString is safe to use
+// from one thread at a time; two CStrings that share a buffer may be used
+// from different threads.
 #pragma once
 
 #include <memory>
@@ -72,5 +75,5 @@ public:
 
 private:
     void assign(std::string bytes);
-    std::shared_ptr<const std::string> text_;
+    std::shared_ptr<std::string> text_;
 };

@@ -2,6 +2,10 @@
 
 #include "CString.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct MidCase {
@@ -67,6 +71,33 @@ TEST(CString, CopiesAreIndependentAfterAChange)
     copy += "-2";
     EXPECT_EQ(original, "version");
     EXPECT_EQ(copy, "version-2");
+}
+
+// Appends extend a text in place once it holds its buffer alone; no copy
+// taken on the way may see later appends.
+TEST(CString, AppendsInPlaceNeverReachACopy)
+{
+    CString text;
+    std::string expected;
+    std::vector<std::pair<CString, std::string>> snapshots;
+    for (int i = 0; i < 200; ++i) {
+        const std::string piece(static_cast<size_t>(i % 7 + 1), static_cast<char>('a' + i % 26));
+        text += CString(piece);
+        expected += piece;
+        if (i % 50 == 0)
+            snapshots.emplace_back(text, expected);
+    }
+    EXPECT_TRUE(text.str() == expected);
+    for (const auto& [copy, then] : snapshots)
+        EXPECT_TRUE(copy.str() == then) << then.size() << " bytes";
+
+    CString doubled("ab");
+    doubled += doubled;
+    doubled += doubled;
+    EXPECT_EQ(doubled, "abababab");
+    CString empty;
+    empty += "x";
+    EXPECT_EQ(CString(), "") << "the shared empty text stays empty";
 }
 
 TEST(CString, FormatsLikePrintf)

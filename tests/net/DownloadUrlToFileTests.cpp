@@ -96,3 +96,25 @@ TEST_F(DownloadUrlToFile_, FailsWhenTheDirectoryIsMissing)
     EXPECT_EQ(DownloadUrlToFile(server_.Url("/file").c_str(), path.c_str()), -1);
     EXPECT_FALSE(Exists(dir_ / "no-such-dir"));
 }
+
+TEST_F(DownloadUrlToFile_, ABodyLongerThanTheMaximumFailsAndKeepsTheOldFile)
+{
+    const unsigned long long maximum = 100000;
+    const std::string longest = httpfixture::GeneratedBody(maximum);
+    const struct {
+        const char* name;
+        Reply reply;
+        int result;
+    } cases[] = {
+        {"exactly the maximum", Reply::Generated(maximum), 0},
+        {"one byte more, announced", Reply::Generated(maximum + 1), -1},
+        {"one byte more, chunked", Reply::Chunked({longest, "x"}), -1},
+    };
+    for (const auto& row : cases) {
+        WriteFile(target_, "old contents");
+        server_.Route("/file", row.reply);
+        ASSERT_EQ(DownloadUrlToFile(server_.Url("/file").c_str(), target_.c_str(), maximum), row.result) << row.name;
+        EXPECT_TRUE(ReadFile(target_) == (row.result == 0 ? longest : "old contents")) << row.name;
+        EXPECT_FALSE(Exists(target_ + ".part")) << row.name;
+    }
+}

@@ -78,3 +78,21 @@ TEST_F(FetchUrlText_, YieldsErrorWhenTheTransferFails)
     for (const auto& row : cases)
         EXPECT_EQ(FetchUrlText(row.url.c_str()), "Error") << row.name;
 }
+
+TEST_F(FetchUrlText_, ATextLongerThanTheLimitIsAnError)
+{
+    const std::string longest(kMaxTextBytes, 'v');
+    const struct {
+        const char* name;
+        Reply reply;
+        std::string expected;
+    } cases[] = {
+        {"exactly the limit", Reply::Body(longest), longest},
+        {"one byte more, announced", Reply::Body(longest + "v"), "Error"},
+        {"one byte more, chunked", Reply::Chunked({longest, "v"}), "Error"},
+    };
+    for (const auto& row : cases) {
+        server_.Route("/text", row.reply);
+        EXPECT_TRUE(FetchUrlText(server_.Url("/text").c_str()).str() == row.expected) << row.name;
+    }
+}

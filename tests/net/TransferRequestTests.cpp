@@ -1,6 +1,7 @@
 // What both transfer operations send, and how they take the response status.
 #include "HttpTransfer.h"
 #include "LoopbackTest.h"
+#include "ScopedMinimumSpeed.h"
 #include "TempDir.h"
 
 #include <functional>
@@ -89,4 +90,27 @@ TEST_F(Transfer, ABodyShortOfItsAnnouncedLengthFailsBothOperations)
     EXPECT_EQ(DownloadUrlToFile(server_.Url("/cut").c_str(), target_.c_str()), -1);
     EXPECT_EQ(ReadFile(target_), "old contents");
     EXPECT_FALSE(testsupport::Exists(target_ + ".part"));
+}
+
+// The limit scaled down: at least 1000 bytes in every 300 ms.
+TEST_F(Transfer, ABodySlowerThanTheMinimumSpeedFailsBothOperations)
+{
+    using namespace std::chrono_literals;
+    nettest::ScopedMinimumSpeed minimum(300, 1000);
+    const struct {
+        const char* name;
+        Reply reply;
+        bool passes;
+    } cases[] = {
+        {"50 bytes every 100 ms", Reply::Chunked(std::vector<std::string>(12, std::string(50, 't')), 100ms), false},
+        {"2000 bytes every 100 ms", Reply::Chunked(std::vector<std::string>(12, std::string(2000, 'f')), 100ms), true},
+        {"slow but over within the first window", Reply::Chunked({"ab", "cd"}, 100ms), true},
+    };
+    for (const auto& row : cases) {
+        server_.Route("/slow", row.reply);
+        EXPECT_EQ(FetchUrlText(server_.Url("/slow").c_str()) != "Error", row.passes) << row.name;
+        WriteFile(target_, "old");
+        EXPECT_EQ(DownloadUrlToFile(server_.Url("/slow").c_str(), target_.c_str()), row.passes ? 0 : -1) << row.name;
+        EXPECT_EQ(ReadFile(target_) != "old", row.passes) << row.name;
+    }
 }

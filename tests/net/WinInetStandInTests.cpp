@@ -138,6 +138,31 @@ TEST_F(WinInetStandIn, ReadsAtMostTheSizeAskedAndKeepEveryByte)
     EXPECT_EQ(count, 0u) << "the end of the body stays the end";
 }
 
+TEST_F(WinInetStandIn, QueryDataAvailableWaitsForTheNextBytesAndTellsHowMany)
+{
+    using namespace std::chrono_literals;
+    server_.Route("/pieces", Reply::Chunked({"first", "second piece"}, 200ms));
+    Handles handles;
+    ASSERT_NE(handles.Open(server_.Url("/pieces")), nullptr);
+
+    std::string body;
+    std::vector<DWORD> sizes;
+    char buffer[64];
+    for (;;) {
+        DWORD available = 99;
+        ASSERT_TRUE(InternetQueryDataAvailable(handles.request, &available, 0, 0));
+        sizes.push_back(available);
+        DWORD count = 0;
+        ASSERT_TRUE(InternetReadFile(handles.request, buffer, available == 0 ? 16 : available, &count));
+        EXPECT_EQ(count, available) << "what is available is read at once";
+        if (count == 0)
+            break;
+        body.append(buffer, count);
+    }
+    EXPECT_EQ(body, "firstsecond piece");
+    EXPECT_EQ(sizes, (std::vector<DWORD>{5, 12, 0}));
+}
+
 TEST_F(WinInetStandIn, ABrokenOrStalledBodyMakesTheReadFail)
 {
     nettest::ScopedTransferTimeouts shortTimeouts(2000, 300);
@@ -159,6 +184,7 @@ TEST_F(WinInetStandIn, ABrokenOrStalledBodyMakesTheReadFail)
         DWORD count = 0;
         char byte;
         EXPECT_FALSE(InternetReadFile(handles.request, &byte, 1, &count)) << row.name << ": the failure stays";
+        EXPECT_FALSE(InternetQueryDataAvailable(handles.request, &count, 0, 0)) << row.name;
     }
 }
 
@@ -215,6 +241,31 @@ TEST_F(WinInetStandIn, ReportsTheStatusAsNumberAndAsText)
     std::string body;
     EXPECT_TRUE(ReadAll(handles.request, 16384, body));
     EXPECT_EQ(body, "no such thing");
+}
+
+TEST_F(WinInetStandIn, GivesEachContentLengthLineAsSent)
+{
+    server_.Route("/twice", Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 005\r\ncontent-length:\t005 \r\n\r\nhello"));
+    Handles handles;
+    ASSERT_NE(handles.Open(server_.Url("/twice")), nullptr);
+
+    char text[8];
+    DWORD length = sizeof text;
+    DWORD index = 0;
+    for (DWORD line = 0; line < 2; ++line) {
+        length = sizeof text;
+        ASSERT_TRUE(HttpQueryInfoA(handles.request, HTTP_QUERY_CONTENT_LENGTH, text, &length, &index)) << line;
+        EXPECT_STREQ(text, "005");
+        EXPECT_EQ(length, 3u);
+        EXPECT_EQ(index, line + 1) << "the next line's index";
+    }
+    length = sizeof text;
+    EXPECT_FALSE(HttpQueryInfoA(handles.request, HTTP_QUERY_CONTENT_LENGTH, text, &length, &index)) << "no third";
+    DWORD number = 0;
+    length = sizeof number;
+    EXPECT_TRUE(HttpQueryInfoA(handles.request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &number, &length,
+                               NULL));
+    EXPECT_EQ(number, 5u);
 }
 
 TEST_F(WinInetStandIn, RefusesHandlesOfTheWrongKind)

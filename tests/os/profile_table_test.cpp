@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,24 +35,36 @@ struct ProfileCase {
     std::string expectedText;
     UINT expectedNumber;  // an integer read's result, a write's BOOL
     std::optional<std::string> after;
+    // When set, the same read was made once before, then the file was
+    // rewritten in place to these bytes, of the same size, behind the
+    // reader's back; right away, or once the file's times lay a clock tick
+    // in the past.
+    std::optional<std::string> rewritten;
+    bool rewrittenAtOnce;
 };
 
 ProfileCase ReadString(const char* name, std::optional<std::string> before, const char* section, const char* key,
                        const char* defaultText, DWORD size, std::string expected)
 {
-    return {name, before, Call::ReadString, section, key, defaultText, 0, size, expected, 0, before};
+    return {name, before, Call::ReadString, section, key, defaultText, 0, size, expected, 0, before, {}, false};
+}
+
+ProfileCase ReadStringAfterRewrite(const char* name, std::string before, std::string rewritten, bool atOnce,
+                                   const char* section, const char* key, std::string expected)
+{
+    return {name, before, Call::ReadString, section, key, "d", 0, 260, expected, 0, rewritten, rewritten, atOnce};
 }
 
 ProfileCase ReadInt(const char* name, std::optional<std::string> before, const char* section, const char* key,
                     int defaultNumber, UINT expected)
 {
-    return {name, before, Call::ReadInt, section, key, nullptr, defaultNumber, 0, "", expected, before};
+    return {name, before, Call::ReadInt, section, key, nullptr, defaultNumber, 0, "", expected, before, {}, false};
 }
 
 ProfileCase Write(const char* name, std::optional<std::string> before, const char* section, const char* key,
                   const char* value, std::optional<std::string> after)
 {
-    return {name, before, Call::Write, section, key, value, 0, 0, "", TRUE, after};
+    return {name, before, Call::Write, section, key, value, 0, 0, "", TRUE, after, {}, false};
 }
 
 const std::string kLongValue(300, 'v');
@@ -78,6 +92,8 @@ const std::vector<ProfileCase>& Cases()
                    "a b"),
         ReadString("CRLF line endings", "[V]\r\nk=1\r\nx=2\r\n", "V", "k", "d", 260, "1"),
         ReadString("last line without line ending", "[V]\nk=1", "V", "k", "d", 260, "1"),
+        ReadString("a carriage return alone ends the last line", "[V]\nk=1\r", "V", "k", "d", 260, "1"),
+        ReadString("a carriage return alone ends a line", "[V]\r\nk=1\rx=2\r\n", "V", "x", "d", 260, "2"),
         ReadString("byte-order mark is skipped", "\xEF\xBB\xBF[V]\r\nk=1\r\n", "V", "k", "d", 260, "1"),
         ReadString("GBK bytes come back unchanged", "[V]\nk=\xB0\xE6\xB1\xBE\x81\x5C\n", "V", "k", "d", 260,
                    "\xB0\xE6\xB1\xBE\x81\x5C"),
@@ -93,6 +109,11 @@ const std::vector<ProfileCase>& Cases()
         ReadString("mismatched quotes stay", "[V]\nk='a\"\n", "V", "k", "d", 260, "'a\""),
         ReadString("a single quote character stays", "[V]\nk=\"\n", "V", "k", "d", 260, "\""),
         ReadString("only one pair is removed", "[V]\nk=\"\"a\"\"\n", "V", "k", "d", 260, "\"a\""),
+        // A read sees the file as it is now.
+        ReadStringAfterRewrite("a file changed behind the reader's back is read afresh", "[V]\r\nk=1\r\n",
+                               "[V]\r\nk=2\r\n", false, "V", "k", "2"),
+        ReadStringAfterRewrite("a file changed twice within a clock tick is read afresh", "[V]\r\nk=1\r\n",
+                               "[V]\r\nk=2\r\n", true, "V", "k", "2"),
         // The buffer.
         ReadString("long value is cut to the buffer less one", "[V]\nk=" + kLongValue + "\n", "V", "k", "d", 260,
                    kLongValue.substr(0, 259)),
@@ -137,6 +158,10 @@ const std::vector<ProfileCase>& Cases()
         Write("keeps lines before any section", "k=0\n", "V", "k", "1", "k=0\n[V]\nk=1\n"),
         Write("GBK bytes stay as they are", "[V]\nName=\xB0\xE6\xB1\xBE\n", "V", "Ver", "\xD6\xD0\x81\x5C",
               "[V]\nName=\xB0\xE6\xB1\xBE\nVer=\xD6\xD0\x81\x5C\n"),
+        Write("writing another key keeps a line ended by a carriage return alone", "[V]\nk=1\r", "V", "x", "v",
+              "[V]\nk=1\rx=v\n"),
+        Write("a value with blanks and quotes inside is written as it is", kNoFile, "V", "k", "'a b\"",
+              "[V]\r\nk='a b\"\r\n"),
         Write("NULL value deletes the key", "[V]\nk=1\nx=2\n", "V", "k", nullptr, "[V]\nx=2\n"),
         Write("NULL key deletes the section", "[A]\na=1\n[V]\nk=1\n; c\n[B]\nb=2\n", "V", nullptr, "ignored",
               "[A]\na=1\n[B]\nb=2\n"),
@@ -162,6 +187,14 @@ TEST_P(ProfileTable, BehavesAsWindows)
     const std::string file = dir / "profile.ini";
     if (row.before)
         WriteFile(file, *row.before);
+    if (row.rewritten) {
+        // Longer than the coarsest clock tick of Linux, 10 ms.
+        if (!row.rewrittenAtOnce)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        char first[MAX_PATH];
+        GetPrivateProfileStringA(row.section, row.key, row.text, first, sizeof first, file.c_str());
+        WriteFile(file, *row.rewritten);
+    }
 
     switch (row.call) {
     case Call::ReadString: {

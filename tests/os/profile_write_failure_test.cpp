@@ -1,5 +1,6 @@
 // A profile write that cannot be completed leaves the file exactly as it
-// was, and no temporary file behind.
+// was, and no temporary file behind; readers see the whole file before a
+// write or the whole file after it.
 #include "TempDir.h"
 #include "directory_listing.h"
 #include "SmallTmpfs.h"
@@ -7,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +80,8 @@ TEST(ProfileWriteFailure, DirectoryInPlaceOfTheFileStays)
 }
 
 // Text that would not read back as written would change the file's
-// structure instead (a line break could smuggle in a key of its own).
+// structure instead (a line break could smuggle in a key of its own), or
+// read back changed (a version with a blank would be recorded as another).
 TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
 {
     struct Row {
@@ -92,6 +100,11 @@ TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
         {"key that is a section", "Version", "[Ver]", "1"},
         {"closing bracket in section", "Ver]sion", "Ver", "1"},
         {"blanks around key", "Version", " Ver", "1"},
+        {"value in single quotes", "Version", "Ver", "'8'"},
+        {"value in double quotes", "Version", "Ver", "\"x\""},
+        {"blank before value", "Version", "Ver", " a"},
+        {"blank after value", "Version", "Ver", "2.0.1.0 "},
+        {"tab before value", "Version", "Ver", "\t2.0"},
         {"NULL section", nullptr, "Ver", "1"},
     };
     for (const Row& row : rows) {
@@ -103,6 +116,68 @@ TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         EXPECT_EQ(ReadFile(file), kRecord);
     }
+}
+
+// A write killed half way leaves its temporary file under the one name a
+// write of that file uses; the next write removes it.
+TEST(ProfileWrite, RemovesWhatAKilledWriteLeftBehind)
+{
+    TempDir dir;
+    const std::string file = dir / "TAVROUpdate.ini";
+    const std::string leftover = dir / ".TAVROUpdate.ini.tmp";
+    WriteFile(file, kRecord);
+    const std::string large(8 << 20, 'v');
+    for (int attempt = 0; attempt < 50 && !testsupport::Exists(leftover); ++attempt) {
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            for (;;)
+                WritePrivateProfileStringA("Version", "Big", large.c_str(), file.c_str());
+        }
+        for (int wait = 0; wait < 20000 && !testsupport::Exists(leftover); ++wait)
+            ::usleep(100);
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    ASSERT_TRUE(testsupport::Exists(leftover)) << "no kill landed during a write";
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Version", "Ver", "4.0", file.c_str()));
+    EXPECT_EQ(ListDirectory(dir.path().string()), std::vector<std::string>{"TAVROUpdate.ini"});
+    char buffer[MAX_PATH];
+    GetPrivateProfileStringA("Version", "Ver", "", buffer, sizeof buffer, file.c_str());
+    EXPECT_STREQ(buffer, "4.0");
+}
+
+// Reads and writes from several threads at once: each read gives a value
+// that some write stored, never a mix or a value of a text already let go.
+// The pauses let each version settle, so that the readers share its kept
+// text until the next write replaces it.
+TEST(ProfileWrite, ReadersOnOtherThreadsSeeWholeValues)
+{
+    TempDir dir;
+    const std::string file = dir / "TAVROUpdate.ini";
+    WriteFile(file, "[Version]\r\nVer=v0\r\n");
+    std::atomic<bool> writing{true};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&] {
+            char buffer[MAX_PATH];
+            while (writing) {
+                GetPrivateProfileStringA("Version", "Ver", "", buffer, sizeof buffer, file.c_str());
+                const std::string value = buffer;
+                if (value.size() < 2 || value[0] != 'v' || value.find_first_not_of("0123456789", 1) != std::string::npos)
+                    ++bad;
+            }
+        });
+    }
+    for (int write = 1; write <= 20; ++write) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        EXPECT_TRUE(WritePrivateProfileStringA("Version", "Ver", ("v" + std::to_string(write)).c_str(), file.c_str()));
+    }
+    writing = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(bad, 0);
 }
 
 TEST(ProfileWrite, KeepsThePermissionsOfTheFile)

@@ -92,4 +92,35 @@ TEST_F(VersionRecordTest, GbkVersionTextIsKeptByteForByte)
     EXPECT_EQ(ReadInstalledVersion(), version);
 }
 
+TEST_F(VersionRecordTest, ARecordableVersionIsOneTheRecordGivesBackByteForByte)
+{
+    const struct {
+        std::string version;
+        bool recordable;
+    } cases[] = {
+        {"2.0.1.5", true},
+        {"", true},
+        {"2.0 beta", true},
+        {"'2.0", true},
+        {"2.0\xB0\xE6", true},
+        {std::string(259, '9'), true},
+        {std::string(260, '9'), false},
+        {"2.0\r\n1", false},
+        {"2.0\n", false},
+        {std::string("2.0\0" "1", 5), false},
+        {" 2.0", false},
+        {"2.0\t", false},
+        {"'2.0'", false},
+        {"\"2.0\"", false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(IsRecordableVersion(CString(row.version.data(), static_cast<int>(row.version.size()))), row.recordable)
+            << '"' << row.version << '"';
+        if (row.recordable) {
+            WriteInstalledVersion(row.version.c_str());
+            EXPECT_EQ(ReadInstalledVersion(), row.version.c_str()) << "reads back changed";
+        }
+    }
+}
+
 }  // namespace

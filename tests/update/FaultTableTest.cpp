@@ -9,6 +9,8 @@
 
 #include "PlatformTesting.h"
 #include "ReadOnlyDirectory.h"
+#include "TransferLimits.h"
+#include "TransferTesting.h"
 #include "RunFixture.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
@@ -149,6 +151,58 @@ TEST_F(FaultTable, AFullTemporaryDirectoryFailsTheDownloads)
     EXPECT_EQ(endStatus(run), kFailedStatus);
     expectNothingInstalled();
     expectNoPartialFiles();
+}
+
+// ---- Inputs past the limits of a transfer ---------------------------------
+
+// `text` cut into pieces of `size` bytes.
+std::vector<std::string> Pieces(const std::string& text, size_t size)
+{
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < text.size(); at += size)
+        pieces.push_back(text.substr(at, size));
+    return pieces;
+}
+
+TEST_F(FaultTable, InputsPastTheTransferLimitsEndInTheFailedStateWithNothingInstalled)
+{
+    using namespace std::chrono_literals;
+    // A valid list, then zeros up to one byte past the limit: sparse, so
+    // it costs neither memory nor disk.
+    const std::string hugeList = root / "huge-list.ini";
+    WriteFile(hugeList, ListFor(release, "Ver=2.0.1.0\r\n"));
+    fs::resize_file(hugeList, kMaxListBytes + 1);
+    // The slow rows scale the minimum speed down to 1000 bytes in 300 ms.
+    const auto slow = [] { transfer_testing::SetMinimumSpeed(300, 1000); };
+    const Fault faults[] = {
+        {"the version reply is longer than its limit",
+         [](httpfixture::Server& server) {
+             server.Route("/index.asp", Reply::Body("TAVRO#2.0.1.0#" + server.Url("/list.ini") + "#" +
+                                                    std::string(kMaxTextBytes, ' ')));
+         }},
+        {"the list is longer than its limit",
+         [&](httpfixture::Server& server) { server.Route("/list.ini", Reply::File(hugeList)); }},
+        {"the list arrives slower than the minimum speed",
+         [&](httpfixture::Server& server) {
+             slow();
+             server.Route("/list.ini", Reply::Chunked(Pieces(ListFor(release, ""), 20), 100ms));
+         }},
+        {"a file arrives slower than the minimum speed",
+         [&](httpfixture::Server& server) {
+             slow();
+             server.Route("/files/middle.dat", Reply::Chunked(Pieces(std::string(3000, '2'), 50), 100ms));
+         }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        resetMachine();
+        fault.apply(server);
+        const testsupport::RunOutcome run = Run();
+        transfer_testing::SetMinimumSpeed(kSlowTransferWindowMs, kMinBytesPerSlowWindow);
+        EXPECT_EQ(endStatus(run), kFailedStatus);
+        expectNothingInstalled();
+        expectNoPartialFiles();
+    }
 }
 
 }  // namespace

@@ -134,7 +134,10 @@ TEST_F(WholeRun, AFileCountOfZeroOrLessIsAnUpdateWithoutFiles)
 TEST_F(WholeRun, NamesThatCannotBeStagedSafelyFailTheRunBeforeAnyCopy)
 {
     const char* names[] = {"", ".", "..", "a\\..\\..\\evil.dll", "page?id=3", "c:evil", "a*b", "a|b", "a<b",
-                           "a>b", "a\"b", "tab\tname"};
+                           "a>b", "a\"b", "tab\tname",
+                           // Windows devices, and names Windows shortens
+                           "CON", "nul.txt", "COM1.dll", "lpt9", "AUX", "PRN", "CONIN$", "conout$.log",
+                           "CON .txt", "name."};
     for (const char* name : names) {
         SCOPED_TRACE(testing::Message() << "name \"" << name << '"');
         ServeRelease("2.0.1.0", twoFiles);
@@ -196,13 +199,63 @@ TEST_F(WholeRun, OnlyEntriesUpToTheCountAreRequestedAndALaterNameWins)
     EXPECT_EQ(ReadFile(install + "/a.dll"), "second");
 }
 
-TEST_F(WholeRun, ALongListVersionIsRecordedAsItsFirst259Bytes)
+TEST_F(WholeRun, AVersionTheRecordWouldNotGiveBackFailsTheRunBeforeAnyFile)
 {
-    const std::string longVersion = "2.0.1." + std::string(294, '9');
+    struct Case {
+        const char* name;
+        std::string installed;  // the record's version before the run
+        std::string offered;
+        std::string listVersion;  // empty: the list has no "Ver"
+    };
+    const Case cases[] = {
+        {"a list version of 300 bytes", "2.0.0.0", "2.0.1.0", "2.0.1." + std::string(294, '9')},
+        {"an offered version of 300 bytes", "2.0.0.0", "2.0.1." + std::string(294, '9'), ""},
+        {"an offered version with a line break", "2.0.0.0", "2.0.1\r\n0", ""},
+        {"an offered version ending in a blank", "2.0.0.0", "2.0.1.0 ", ""},
+        {"an offered version in quotes", "", "'2.0.1.0'", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        WriteFile(record, "[Version]\r\nVer=" + row.installed + "\r\nAuthor=TAVRO\r\n");
+        ServeRelease("2.0.1.0", twoFiles);
+        ReplyVersion("TAVRO#" + row.offered + "#" + server.Url("/list.ini") + "#");
+        const std::optional<std::string> listVersion =
+            row.listVersion.empty() ? std::nullopt : std::optional<std::string>(row.listVersion);
+        server.Route("/list.ini", httpfixture::Reply::Body(ListFor(twoFiles, listVersion)));
+        const size_t before = RequestedPaths().size();
+        const RunOutcome run = Run();
+        EXPECT_EQ(lastChanges(run, kFailed.size()), kFailed);
+        const Lines requested = RequestedPaths();
+        EXPECT_EQ(Lines(requested.begin() + static_cast<long>(before), requested.end()),
+                  (Lines{"/index.asp", "/list.ini"}));
+        EXPECT_TRUE(InstalledNames().empty());
+        EXPECT_EQ(recordedVersion(record), row.installed);
+    }
+}
+
+TEST_F(WholeRun, AnEntryLongerThanItsBufferFailsTheRunAndAMissingOneIsPassedOver)
+{
     ServeRelease("2.0.1.0", twoFiles);
-    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(twoFiles, longVersion)));
-    Run();
-    EXPECT_EQ(recordedVersion(record), longVersion.substr(0, 259));
+    const std::string longName = std::string(300, 'x') + ".dll";
+    server.Route("/files/" + longName, httpfixture::Reply::Body("never named whole"));
+    server.Route("/list.ini",
+                 httpfixture::Reply::Body("[Version]\r\nMaxF=2\r\nf1=" + server.Url("/files/a.dll") + "\r\nf2=" +
+                                          server.Url("/files/" + longName) + "\r\nVer=2.0.1.0\r\n"));
+    RunOutcome run = Run();
+    EXPECT_EQ(lastChanges(run, kFailed.size()), kFailed);
+    EXPECT_TRUE(InstalledNames().empty());
+    EXPECT_EQ(RequestedPaths(), (Lines{"/index.asp", "/list.ini", "/files/a.dll"}));
+
+    // f2 missing within MaxF 3: f1 and f3 are installed, "1#1" never asked for.
+    server.Route("/list.ini", httpfixture::Reply::Body("[Version]\r\nMaxF=3\r\nf1=" + server.Url("/files/a.dll") +
+                                                       "\r\nf3=" + server.Url("/files/b.exe") + "\r\nVer=2.0.1.0\r\n"));
+    run = Run();
+    EXPECT_EQ(lastChanges(run, kDone.size()), kDone);
+    EXPECT_EQ(InstalledNames(), (Lines{"a.dll", "b.exe"}));
+    const Lines requested = RequestedPaths();
+    EXPECT_EQ(Lines(requested.end() - 4, requested.end()),
+              (Lines{"/index.asp", "/list.ini", "/files/a.dll", "/files/b.exe"}));
+    EXPECT_EQ(recordedVersion(record), "2.0.1.0");
 }
 
 TEST_F(WholeRun, AFailedCopyInstallsNothingAndKeepsTheRecord)

@@ -1,10 +1,12 @@
 #include "UrlRequest.h"
 
+#include "ConnectionPool.h"
 #include "TransferTimeouts.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <strings.h>
 
 namespace wininet {
@@ -32,6 +34,52 @@ bool StartsWithNoCase(const char* data, size_t size, const char* prefix)
 {
     size_t length = std::strlen(prefix);
     return size >= length && strncasecmp(data, prefix, length) == 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The value of a header line whose name is Content-Length, blanks around
+// it taken off; nothing for a line of another name. `spaced` tells whether
+// blanks stand between the name and the colon.
+std::optional<std::string> ContentLengthOf(const char* data, size_t size, bool& spaced)
+{
+    const char* colon = static_cast<const char*>(std::memchr(data, ':', size));
+    if (colon == nullptr)
+        return std::nullopt;
+    const char* nameEnd = colon;
+    while (nameEnd > data && IsBlank(nameEnd[-1]))
+        --nameEnd;
+    if (nameEnd - data != 14 || strncasecmp(data, "Content-Length", 14) != 0)
+        return std::nullopt;
+    spaced = nameEnd != colon;
+    const char* begin = colon + 1;
+    const char* end = data + size;
+    while (begin < end && IsBlank(*begin))
+        ++begin;
+    while (end > begin && IsBlank(end[-1]))
+        --end;
+    return std::string(begin, end);
+}
+
+// Whether the Content-Length lines of one response give one length that
+// libcurl takes as we do: digits only, at most 18 of them (well inside its
+// range), every line the same, none with blanks before its colon. libcurl would otherwise read the
+// body to the connection's end (a length it cannot take, a name it does not
+// know) or by another line than the first, so its end of the body would not
+// be the announced one. An empty list is no length at all, which is fine.
+bool IsOneLength(const std::vector<std::string>& values, bool spaced)
+{
+    if (values.empty())
+        return true;
+    if (spaced)
+        return false;
+    const std::string& first = values.front();
+    if (first.empty() || first.size() > 18 || first.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    for (const std::string& value : values)
+        if (value != first)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -72,6 +120,7 @@ bool UrlRequest::Configure(const RequestSettings& settings)
               curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs)) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_SHARE, ConnectionPool()) == CURLE_OK &&
               // A proxy's CONNECT answer is not the response the caller waits for.
               curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &UrlRequest::OnBody) == CURLE_OK &&
@@ -109,18 +158,34 @@ bool UrlRequest::Read(char* buffer, size_t size, size_t& count)
     target_ = buffer;
     room_ = size;
     delivered_ = 0;
-    if (paused_) {
-        // libcurl may hand over what it kept back right inside this call.
-        paused_ = false;
-        if (curl_easy_pause(easy_, CURLPAUSE_CONT) != CURLE_OK)
-            Fail(CURLE_RECV_ERROR);
-    }
+    Resume();
     if (delivered_ == 0)
         Drive([&] { return delivered_ > 0; });
     count = delivered_;
     target_ = nullptr;
     room_ = 0;
     return count > 0 || result_ == CURLE_OK;
+}
+
+bool UrlRequest::Available(size_t& count)
+{
+    if (HeldSize() == 0 && !finished_) {
+        Resume();
+        if (HeldSize() == 0)
+            Drive([&] { return HeldSize() > 0; });
+    }
+    count = HeldSize();
+    return count > 0 || result_ == CURLE_OK;
+}
+
+void UrlRequest::Resume()
+{
+    if (!paused_)
+        return;
+    // libcurl may hand over what it kept back right inside this call.
+    paused_ = false;
+    if (curl_easy_pause(easy_, CURLPAUSE_CONT) != CURLE_OK)
+        Fail(CURLE_RECV_ERROR);
 }
 
 long UrlRequest::StatusCode() const
@@ -130,11 +195,9 @@ long UrlRequest::StatusCode() const
     return status;
 }
 
-long long UrlRequest::ContentLength() const
+const std::string* UrlRequest::ContentLength(size_t index) const
 {
-    curl_off_t length = -1;
-    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    return length;
+    return index < contentLengths_.size() ? &contentLengths_[index] : nullptr;
 }
 
 // Runs the transfer until `enough()` holds or it ends. Only the time spent
@@ -186,9 +249,11 @@ void UrlRequest::Fail(CURLcode reason)
     result_ = reason;
 }
 
+size_t UrlRequest::HeldSize() const { return held_.size() - heldOffset_; }
+
 size_t UrlRequest::TakeHeld(char* buffer, size_t size)
 {
-    size_t count = std::min(size, held_.size() - heldOffset_);
+    size_t count = std::min(size, HeldSize());
     if (count == 0)
         return 0;
     std::memcpy(buffer, held_.data() + heldOffset_, count);
@@ -228,17 +293,34 @@ size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
     auto* request = static_cast<UrlRequest*>(self);
     size_t length = size * count;
     request->lastActivity_ = Clock::now();
-    if (StartsWithNoCase(data, length, "HTTP/")) {
+    if (request->atStatusLine_) {
+        // A response begins; a header line that looks like a status line
+        // is just a header line.
+        request->atStatusLine_ = false;
         request->sawLocation_ = false;
+        request->contentLengths_.clear();
+        request->spacedContentLength_ = false;
     } else if (StartsWithNoCase(data, length, "Location:")) {
         request->sawLocation_ = true;
     } else if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
         // The end of one response's headers: final unless it is an interim
         // response or a redirect that libcurl is about to follow.
+        request->atStatusLine_ = true;
         long status = request->StatusCode();
         bool redirect = status >= 300 && status < 400 && request->sawLocation_;
-        if (status >= 200 && !redirect)
+        if (status >= 200 && !redirect) {
+            // A body whose end is in doubt is no body: the transfer fails,
+            // and libcurl closes the connection instead of pooling it.
+            if (!IsOneLength(request->contentLengths_, request->spacedContentLength_))
+                return 0;
             request->headersDone_ = true;
+        }
+    } else {
+        bool spaced = false;
+        if (std::optional<std::string> value = ContentLengthOf(data, length, spaced)) {
+            request->contentLengths_.push_back(std::move(*value));
+            request->spacedContentLength_ = request->spacedContentLength_ || spaced;
+        }
     }
     return length;
 }

@@ -33,9 +33,13 @@ public:
     // Up to `size` bytes of the body. False on a transfer error; true with
     // count 0 at the end of the body.
     bool Read(char* buffer, size_t size, size_t& count);
+    // Waits until some of the body has arrived: how much the next read may
+    // take at once. False on a transfer error; true with count 0 at the end.
+    bool Available(size_t& count);
     long StatusCode() const;
-    // The final response's Content-Length, or -1 when it announced none.
-    long long ContentLength() const;
+    // The value of the final response's `index`-th Content-Length line, as
+    // sent, or nullptr when it has fewer. Every line holds the same length.
+    const std::string* ContentLength(size_t index) const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -46,6 +50,8 @@ private:
     void Drive(Enough enough);
     void CollectResult();
     void Fail(CURLcode reason);
+    void Resume();
+    size_t HeldSize() const;
     size_t TakeHeld(char* buffer, size_t size);
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -58,8 +64,11 @@ private:
     std::chrono::milliseconds receiveTimeout_{0};
 
     bool connected_ = false;   // the request may go out; the receive time-out applies
+    bool atStatusLine_ = true; // the next header line begins a response
     bool sawLocation_ = false; // the current response redirects
     bool headersDone_ = false; // the final response's headers are in
+    std::vector<std::string> contentLengths_;  // of the response under way
+    bool spacedContentLength_ = false;          // one had blanks before its colon
     bool paused_ = false;
     bool finished_ = false;
     CURLcode result_ = CURLE_OK;

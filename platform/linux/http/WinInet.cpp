@@ -15,7 +15,7 @@
 #include "UrlRequest.h"
 #include "win32_api.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -99,6 +99,17 @@ HINTERNET InternetOpenUrlA(HINTERNET internet, LPCSTR url, LPCSTR headers, DWORD
     return request ? wininet::AddHandle(std::move(request)) : nullptr;
 }
 
+BOOL InternetQueryDataAvailable(HINTERNET handle, LPDWORD available, DWORD /*flags*/, DWORD_PTR /*context*/)
+{
+    auto* request = wininet::FindHandle<UrlRequest>(handle);
+    if (request == nullptr || available == nullptr)
+        return FALSE;
+    size_t count = 0;
+    bool ok = request->Available(count);
+    *available = static_cast<DWORD>(count);
+    return ok ? TRUE : FALSE;
+}
+
 BOOL InternetReadFile(HINTERNET handle, LPVOID buffer, DWORD toRead, LPDWORD read)
 {
     auto* request = wininet::FindHandle<UrlRequest>(handle);
@@ -115,20 +126,26 @@ BOOL InternetCloseHandle(HINTERNET handle)
     return wininet::RemoveHandle(handle) ? TRUE : FALSE;
 }
 
-BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength, LPDWORD /*index*/)
+// A header comes as the text the response sent. `index`, when given, picks
+// one of several lines of the same name and then names the next one.
+BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength, LPDWORD index)
 {
     auto* request = wininet::FindHandle<UrlRequest>(handle);
     if (request == nullptr || buffer == nullptr || bufferLength == nullptr)
         return FALSE;
-    long long value;
+    const DWORD line = index != nullptr ? *index : 0;
+    std::string text;
     switch (infoLevel & ~HTTP_QUERY_FLAG_NUMBER) {
     case HTTP_QUERY_STATUS_CODE:
-        value = request->StatusCode();
+        if (line > 0)
+            return FALSE;
+        text = std::to_string(request->StatusCode());
         break;
     case HTTP_QUERY_CONTENT_LENGTH:
-        value = request->ContentLength();
-        if (value < 0)
-            return FALSE;  // the response announced no length
+        if (const std::string* value = request->ContentLength(line))
+            text = *value;
+        else
+            return FALSE;  // no such line
         break;
     default:
         return FALSE;
@@ -136,18 +153,18 @@ BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bu
     if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
         if (*bufferLength < sizeof(DWORD))
             return FALSE;
-        *static_cast<DWORD*>(buffer) = static_cast<DWORD>(value);
+        *static_cast<DWORD*>(buffer) = static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
         *bufferLength = sizeof(DWORD);
-        return TRUE;
+    } else {
+        // Too small: WinInet reports the size needed, the terminating zero included.
+        if (*bufferLength < text.size() + 1) {
+            *bufferLength = static_cast<DWORD>(text.size() + 1);
+            return FALSE;
+        }
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+        *bufferLength = static_cast<DWORD>(text.size());
     }
-    char text[24];
-    int length = std::snprintf(text, sizeof text, "%lld", value);
-    // Too small: WinInet reports the size needed, the terminating zero included.
-    if (*bufferLength < static_cast<DWORD>(length) + 1) {
-        *bufferLength = static_cast<DWORD>(length) + 1;
-        return FALSE;
-    }
-    std::memcpy(buffer, text, static_cast<size_t>(length) + 1);
-    *bufferLength = static_cast<DWORD>(length);
+    if (index != nullptr)
+        *index = line + 1;
     return TRUE;
 }

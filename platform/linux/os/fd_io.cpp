@@ -19,6 +19,20 @@ bool WriteAll(int fd, const void* data, size_t count)
     return true;
 }
 
+bool ReadAll(int fd, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0 && errno != EINTR)
+            return false;
+        if (count > 0)
+            bytes.append(buffer, static_cast<size_t>(count));
+    }
+}
+
 ScopedFd::~ScopedFd()
 {
     if (fd_ >= 0) {

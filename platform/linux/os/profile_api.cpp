@@ -1,66 +1,35 @@
 // GetPrivateProfileStringA, GetPrivateProfileIntA and
-// WritePrivateProfileStringA over ProfileText. Each call reads the file
-// afresh; a write replaces the whole file in one step.
+// WritePrivateProfileStringA over ProfileText. Reads see the file as it is
+// on disk at the moment of the call (through the kept text of
+// profile_cache.h); a write reads the file afresh and replaces it in one
+// step.
 #include "atomic_replace.h"
 #include "fd_io.h"
 #include "last_error.h"
 #include "native_path.h"
+#include "profile_cache.h"
 #include "profile_file.h"
 #include "win32_api.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-struct FileContents {
-    std::string bytes;
-    std::optional<mode_t> mode;  // empty when the file does not exist yet
-};
-
-// The whole file; a missing file reads as empty. False with errno set when
-// the file exists but cannot be read, so that a write never replaces a
-// file it could not see.
-bool ReadWholeFile(const std::string& path, FileContents& contents)
-{
-    contents = FileContents{};
-    // O_NONBLOCK keeps a FIFO at this path from blocking the open.
-    const ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        return errno == ENOENT;
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0)
-        return false;
-    if (!S_ISREG(status.st_mode)) {
-        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    contents.mode = status.st_mode & 07777;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count == 0)
-            return true;
-        if (count < 0 && errno != EINTR)
-            return false;
-        if (count > 0)
-            contents.bytes.append(buffer, static_cast<size_t>(count));
-    }
-}
 
 std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR file)
 {
     if (!section || !key || !file)
         return std::nullopt;
-    FileContents contents;
-    if (!ReadWholeFile(NativePath(file), contents))
+    const std::shared_ptr<const ProfileText> text = CurrentProfileText(NativePath(file));
+    if (!text)
         return std::nullopt;
-    return ProfileText::Lookup(contents.bytes, section, key);
+    const std::optional<std::string_view> value = text->Value(section, key);
+    if (!value)
+        return std::nullopt;
+    return std::string(*value);
 }
 
 // Windows cuts trailing blanks off the default, as it does off stored values.
@@ -133,27 +102,23 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
     const std::string path = NativePath(file);
-    FileContents contents;
-    if (!ReadWholeFile(path, contents)) {
+    ProfileFileContents contents;
+    if (!ReadProfileFile(path, contents)) {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
-    ProfileText text(contents.bytes);
-    if (!key) {
-        if (!text.RemoveSection(section))
-            return TRUE;
-    } else if (!value) {
-        if (!text.RemoveKey(section, key))
-            return TRUE;
-    } else {
-        text.Set(section, key, value);
-    }
-    const std::string bytes = text.Bytes();
+    const ProfileText text(std::move(contents.bytes));
+    const std::optional<std::string> bytes = !key     ? text.WithoutSection(section)
+                                             : !value ? text.WithoutKey(section, key)
+                                                      : text.WithValue(section, key, value);
+    if (!bytes)
+        return TRUE;
     const bool replaced = ReplaceFileAtomically(path, contents.mode,
-                                                [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+                                                [&](int fd) { return WriteAll(fd, bytes->data(), bytes->size()); });
     if (!replaced) {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
+    ForgetProfileText(path);
     return TRUE;
 }

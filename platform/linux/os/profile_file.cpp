@@ -2,9 +2,12 @@
 
 #include "gbk.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
+const std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c)
 {
@@ -25,26 +28,6 @@ std::string_view Trim(std::string_view text)
 unsigned char FoldAsciiCase(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// The second byte of a GBK character is never folded: "\x81A" and "\x81a"
-// are two different characters.
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const unsigned char ca = static_cast<unsigned char>(a[i]);
-        const unsigned char cb = static_cast<unsigned char>(b[i]);
-        if (FoldAsciiCase(ca) != FoldAsciiCase(cb))
-            return false;
-        if (IsGbkLeadByte(ca) && i + 1 < a.size()) {
-            ++i;
-            if (a[i] != b[i])
-                return false;
-        }
-    }
-    return true;
 }
 
 // The first ']' that is a character of its own, not the second byte of one.
@@ -72,7 +55,7 @@ std::optional<std::string_view> SectionNameOf(std::string_view line)
 
 struct KeyLine {
     std::string_view name;
-    std::string_view value;
+    std::string_view value;  // as stored, quotes and all
 };
 
 std::optional<KeyLine> KeyLineOf(std::string_view line)
@@ -98,133 +81,165 @@ bool HasLineBreak(const std::string& text)
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
+// The length of the line ending at `at`: 2 for CR LF, 1 for LF or a CR
+// alone, 0 for none.
+size_t LineEndingAt(std::string_view bytes, size_t at)
+{
+    if (at >= bytes.size())
+        return 0;
+    if (bytes[at] == '\r')
+        return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+    return bytes[at] == '\n' ? 1 : 0;
+}
+
 }  // namespace
 
-ProfileText::ProfileText(const std::string& bytes)
+// The second byte of a GBK character is never folded: "\x81A" and "\x81a"
+// are two different characters.
+bool ProfileText::SameName::operator()(std::string_view a, std::string_view b) const
 {
-    size_t start = 0;
-    if (bytes.compare(0, 3, kByteOrderMark) == 0) {
-        byteOrderMark_ = kByteOrderMark;
-        start = 3;
-    }
-    while (start < bytes.size()) {
-        const size_t newline = bytes.find('\n', start);
-        if (newline == std::string::npos) {
-            lines_.push_back({bytes.substr(start), ""});
-            break;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (FoldAsciiCase(ca) != FoldAsciiCase(cb))
+            return false;
+        if (IsGbkLeadByte(ca) && i + 1 < a.size()) {
+            ++i;
+            if (a[i] != b[i])
+                return false;
         }
-        const bool crlf = newline > start && bytes[newline - 1] == '\r';
-        const size_t textEnd = crlf ? newline - 1 : newline;
-        lines_.push_back({bytes.substr(start, textEnd - start), crlf ? "\r\n" : "\n"});
-        start = newline + 1;
     }
+    return true;
 }
 
-std::optional<ProfileText::Range> ProfileText::FindSection(const std::string& section) const
+// FNV-1a over the bytes as SameName sees them, so that names that compare
+// equal hash equal.
+size_t ProfileText::NameHash::operator()(std::string_view name) const
 {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        const std::optional<std::string_view> name = SectionNameOf(lines_[i].text);
-        if (!name || !SameName(*name, section))
-            continue;
-        size_t end = i + 1;
-        while (end < lines_.size() && !SectionNameOf(lines_[end].text))
-            ++end;
-        return Range{i, end};
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        hash = (hash ^ FoldAsciiCase(c)) * 1099511628211ull;
+        if (IsGbkLeadByte(c) && i + 1 < name.size())
+            hash = (hash ^ static_cast<unsigned char>(name[++i])) * 1099511628211ull;
     }
-    return std::nullopt;
+    return static_cast<size_t>(hash);
 }
 
-std::optional<size_t> ProfileText::FindKey(const Range& range, const std::string& key) const
+ProfileText::ProfileText(std::string bytes) : bytes_(std::move(bytes))
 {
-    for (size_t i = range.header + 1; i < range.end; ++i) {
-        const std::optional<KeyLine> line = KeyLineOf(lines_[i].text);
-        if (line && SameName(line->name, key))
-            return i;
-    }
-    return std::nullopt;
-}
+    size_t begin = bytes_.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+    // One line per line break at most, and a last one without.
+    lines_.reserve(static_cast<size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1);
+    Section* current = nullptr;
+    while (begin < bytes_.size()) {
+        const size_t textEnd = std::min(bytes_.find_first_of("\r\n", begin), bytes_.size());
+        const size_t end = textEnd + LineEndingAt(bytes_, textEnd);
+        const size_t index = lines_.size();
+        lines_.push_back({begin, textEnd, end});
+        begin = end;
 
-std::optional<std::string> ProfileText::Lookup(std::string_view bytes, const std::string& section,
-                                               const std::string& key)
-{
-    if (bytes.substr(0, 3) == kByteOrderMark)
-        bytes.remove_prefix(3);
-    bool inSection = false;
-    while (!bytes.empty()) {
-        const size_t newline = bytes.find('\n');
-        std::string_view line = bytes.substr(0, newline);
-        bytes = newline == std::string_view::npos ? std::string_view() : bytes.substr(newline + 1);
-        if (newline != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (const std::optional<std::string_view> name = SectionNameOf(line)) {
-            // Only the first section of the name counts.
-            if (inSection)
-                return std::nullopt;
-            inSection = SameName(*name, section);
+        const std::string_view text = TextOf(index);
+        if (const std::optional<std::string_view> name = SectionNameOf(text)) {
+            // Only the first section of a name is ever looked at.
+            const auto [entry, added] = sections_.emplace(*name, Section{index, index + 1, index, {}});
+            current = added ? &entry->second : nullptr;
             continue;
         }
-        if (!inSection)
+        if (!current)
             continue;
-        const std::optional<KeyLine> keyLine = KeyLineOf(line);
-        if (keyLine && SameName(keyLine->name, key))
-            return std::string(WithoutQuotes(keyLine->value));
+        // The section ends where the next one begins.
+        current->end = index + 1;
+        if (!Trim(text).empty())
+            current->lastNonBlank = index;
+        if (const std::optional<KeyLine> key = KeyLineOf(text))
+            current->keys.emplace(key->name, index);
     }
-    return std::nullopt;
+}
+
+std::string_view ProfileText::TextOf(size_t line) const
+{
+    return std::string_view(bytes_).substr(lines_[line].begin, lines_[line].textEnd - lines_[line].begin);
+}
+
+const ProfileText::Section* ProfileText::FindSection(std::string_view section) const
+{
+    const auto entry = sections_.find(section);
+    return entry == sections_.end() ? nullptr : &entry->second;
+}
+
+std::optional<size_t> ProfileText::FindKey(std::string_view section, std::string_view key) const
+{
+    const Section* found = FindSection(section);
+    if (!found)
+        return std::nullopt;
+    const auto entry = found->keys.find(key);
+    if (entry == found->keys.end())
+        return std::nullopt;
+    return entry->second;
+}
+
+std::optional<std::string_view> ProfileText::Value(std::string_view section, std::string_view key) const
+{
+    const std::optional<size_t> line = FindKey(section, key);
+    if (!line)
+        return std::nullopt;
+    return WithoutQuotes(KeyLineOf(TextOf(*line))->value);
 }
 
 std::string ProfileText::NewLineEnding() const
 {
     for (const Line& line : lines_)
-        if (!line.ending.empty())
-            return line.ending;
+        if (line.end > line.textEnd)
+            return bytes_.substr(line.textEnd, line.end - line.textEnd);
     return "\r\n";
 }
 
-void ProfileText::Set(const std::string& section, const std::string& key, const std::string& value)
+std::string ProfileText::Splice(size_t from, size_t to, std::string_view replacement) const
+{
+    std::string spliced;
+    spliced.reserve(bytes_.size() - (to - from) + replacement.size());
+    spliced.append(bytes_, 0, from).append(replacement).append(bytes_, to, std::string::npos);
+    return spliced;
+}
+
+std::string ProfileText::WithValue(const std::string& section, const std::string& key,
+                                   const std::string& value) const
 {
     const std::string ending = NewLineEnding();
-    const std::optional<Range> range = FindSection(section);
-    if (!range) {
-        if (!lines_.empty() && lines_.back().ending.empty())
-            lines_.back().ending = ending;
-        lines_.push_back({"[" + section + "]", ending});
-        lines_.push_back({key + "=" + value, ending});
-        return;
+    const Section* found = FindSection(section);
+    if (!found) {
+        const bool unended = !lines_.empty() && lines_.back().end == lines_.back().textEnd;
+        return Splice(bytes_.size(), bytes_.size(),
+                      (unended ? ending : "") + "[" + section + "]" + ending + key + "=" + value + ending);
     }
-    if (const std::optional<size_t> index = FindKey(*range, key)) {
+    if (const auto entry = found->keys.find(key); entry != found->keys.end()) {
         // The name keeps the spelling the file gave it.
-        lines_[*index].text = std::string(KeyLineOf(lines_[*index].text)->name) + "=" + value;
-        return;
+        const Line& line = lines_[entry->second];
+        const std::string_view name = KeyLineOf(TextOf(entry->second))->name;
+        return Splice(line.begin, line.textEnd, std::string(name) + "=" + value);
     }
-    size_t last = range->header;
-    for (size_t i = range->header + 1; i < range->end; ++i)
-        if (!Trim(lines_[i].text).empty())
-            last = i;
-    if (lines_[last].ending.empty())
-        lines_[last].ending = ending;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1, {key + "=" + value, ending});
+    const Line& last = lines_[found->lastNonBlank];
+    const bool unended = last.end == last.textEnd;
+    return Splice(last.end, last.end, (unended ? ending : "") + key + "=" + value + ending);
 }
 
-bool ProfileText::RemoveKey(const std::string& section, const std::string& key)
+std::optional<std::string> ProfileText::WithoutKey(std::string_view section, std::string_view key) const
 {
-    const std::optional<Range> range = FindSection(section);
-    if (!range)
-        return false;
-    const std::optional<size_t> index = FindKey(*range, key);
-    if (!index)
-        return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*index));
-    return true;
+    const std::optional<size_t> line = FindKey(section, key);
+    if (!line)
+        return std::nullopt;
+    return Splice(lines_[*line].begin, lines_[*line].end, "");
 }
 
-bool ProfileText::RemoveSection(const std::string& section)
+std::optional<std::string> ProfileText::WithoutSection(std::string_view section) const
 {
-    const std::optional<Range> range = FindSection(section);
-    if (!range)
-        return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
-    return true;
+    const Section* found = FindSection(section);
+    if (!found)
+        return std::nullopt;
+    return Splice(lines_[found->header].begin, lines_[found->end - 1].end, "");
 }
 
 bool ProfileText::CanStore(const std::string& section, const std::string& key, const std::string& value)
@@ -236,13 +251,5 @@ bool ProfileText::CanStore(const std::string& section, const std::string& key, c
     const std::optional<std::string_view> sectionRead = SectionNameOf(sectionLine);
     const std::optional<KeyLine> keyRead = KeyLineOf(keyLine);
     return sectionRead && *sectionRead == section && keyRead && keyRead->name == key &&
-           !SectionNameOf(keyLine);
-}
-
-std::string ProfileText::Bytes() const
-{
-    std::string bytes = byteOrderMark_;
-    for (const Line& line : lines_)
-        bytes += line.text + line.ending;
-    return bytes;
+           WithoutQuotes(keyRead->value) == value && !SectionNameOf(keyLine);
 }

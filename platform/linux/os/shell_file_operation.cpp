@@ -9,19 +9,14 @@
 // outside the directory it was given.
 //
 // A copy goes into the existing directory pTo and replaces files of the
-// same name without a question. Each file is written under a temporary name
-// next to its final one (a second link to the source when both lie on one
-// file system), and only once every file of the operation is on disk are
-// they renamed over the old ones: a copy that fails while writing (a full
-// disk, a file that cannot be read) leaves the target directory as it was. Directories, copied only without FOF_FILESONLY, follow the files
-// one by one; the first failure ends the whole operation.
+// same name without a question, one after the other, as the shell does;
+// directories, copied only without FOF_FILESONLY, follow the files. The
+// first failure ends the whole operation, leaving what was copied so far.
 //
 // The result is 0 on success, otherwise a Win32 error code, or
 // DE_INVALIDFILES for a path list that names nothing usable: empty and
 // relative paths are refused so that nothing is ever copied or deleted
 // relative to the current directory.
-#include "atomic_replace.h"
-#include "fd_io.h"
 #include "last_error.h"
 #include "native_path.h"
 #include "win32_api.h"
@@ -29,11 +24,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -120,22 +113,20 @@ int Expand(const std::string& source, bool filesOnly, std::vector<Entry>& entrie
     return error ? static_cast<int>(Win32ErrorFromErrno(error.value())) : 0;
 }
 
-// Copies `files` into `targetDirectory` together: every new file is beside
-// its target before any is put in place.
-int CopyFilesTogether(const std::vector<Entry>& files, const fs::path& targetDirectory)
+int CopyFiles(const std::vector<Entry>& files, const fs::path& targetDirectory)
 {
-    ReplacementBatch batch;
     for (const Entry& file : files) {
         const fs::path target = targetDirectory / file.path.filename();
-        // Found now rather than when the files are put in place, where it
-        // would stop a copy half done.
+        // Only a file is replaced: never written through a link.
         std::error_code error;
-        if (KindOf(target, error) == Kind::Directory)
+        const Kind kind = KindOf(target, error);
+        if (kind == Kind::Directory || kind == Kind::Other)
             return ERROR_ACCESS_DENIED;
-        if (!batch.AddCopyOf(file.path.string(), target.string()))
-            return static_cast<int>(Win32ErrorFromErrno(errno));
+        fs::copy_file(file.path, target, fs::copy_options::overwrite_existing, error);
+        if (error)
+            return static_cast<int>(Win32ErrorFromErrno(error.value()));
     }
-    return batch.Commit() ? 0 : static_cast<int>(Win32ErrorFromErrno(errno));
+    return 0;
 }
 
 // Whether `path` is `directory` or lies below it, once links are resolved.
@@ -155,7 +146,7 @@ int CopyEntry(const Entry& entry, const fs::path& targetDirectory)
 {
     const fs::path target = targetDirectory / entry.path.filename();
     if (entry.kind == Kind::File)
-        return CopyFilesTogether({entry}, targetDirectory);
+        return CopyFiles({entry}, targetDirectory);
     if (entry.kind != Kind::Directory)
         return ERROR_ACCESS_DENIED;
     // A directory copied into itself would never end.
@@ -190,7 +181,7 @@ int Copy(const std::vector<std::string>& sources, LPCSTR to, bool filesOnly)
         for (const Entry& entry : entries)
             (entry.kind == Kind::File ? files : directories).push_back(entry);
     }
-    if (const int result = CopyFilesTogether(files, targetDirectory))
+    if (const int result = CopyFiles(files, targetDirectory))
         return result;
     for (const Entry& entry : directories)
         if (const int result = CopyEntry(entry, targetDirectory))

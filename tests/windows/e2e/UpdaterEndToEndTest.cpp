@@ -80,8 +80,8 @@ TEST_F(UpdaterRun, EndsWithoutInstallingWhenThereIsNothingToInstall)
         // The list's second file, after the first has arrived.
         {"a listed file answers 404",
          [&] {
-             ServeRelease(releaseDirectory(), "2.1.0.0");
-             server.Route(release_server::FilePath("TAVROSetUp.exe"), Reply::Body("Not Found", 404));
+             const release_server::Release release = ServeRelease(releaseDirectory(), "2.1.0.0");
+             server.Route(release_server::FilePath(release, "TAVROSetUp.exe"), Reply::Body("Not Found", 404));
          },
          "更新失败,请检测网络是否正常!", "更新失败"},
         {"the installed version is offered", [&] { ReplyVersion("TAVRO#2.0.0.0#http://127.0.0.1/none.ini#"); },

@@ -79,6 +79,14 @@ bool UpdaterFixture::CloseProgram(const DialogProbe& dialog)
     return program_->WaitForExit(kDialogTimeoutMs, &exitCode) && exitCode == 0;
 }
 
+std::optional<DWORD> UpdaterFixture::WaitForProgramToEnd()
+{
+    DWORD exitCode = 0;
+    if (!program_->WaitForExit(kRunTimeoutMs, &exitCode))
+        return std::nullopt;
+    return exitCode;
+}
+
 void UpdaterFixture::NewInstallation()
 {
     program_.reset();
@@ -105,8 +113,10 @@ bool UpdaterFixture::WaitForInstalled(const std::string& name) const
 std::string UpdaterFixture::RecordedVersion() const
 {
     char version[MAX_PATH] = {};
-    GetPrivateProfileStringA("Version", "Ver", "<none>", version, MAX_PATH, (*record_ / "TAVROUpdate.ini").c_str());
+    GetPrivateProfileStringA("Version", "Ver", "<none>", version, MAX_PATH, BesideTheRecord("TAVROUpdate.ini").c_str());
     return version;
 }
+
+std::string UpdaterFixture::BesideTheRecord(const std::string& name) const { return *record_ / name; }
 
 }  // namespace e2e

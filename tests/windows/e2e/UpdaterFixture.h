@@ -17,6 +17,7 @@
 #include "DialogProbe.h"
 #include "RecordDirectory.h"
 #include "Release.h"
+#include "ReleaseTexts.h"
 #include "TempDir.h"
 #include "UpdaterProcess.h"
 #include "httpfixture/Server.h"
@@ -49,6 +50,9 @@ protected:
     bool ClickStartAndWaitForTheEnd(const DialogProbe& dialog);
     // Clicks Close; true once the program has ended with status 0.
     bool CloseProgram(const DialogProbe& dialog);
+    // Waits for the program to end by itself; its exit status, or nothing
+    // when it is still running.
+    std::optional<DWORD> WaitForProgramToEnd();
 
     // A machine that has never run the program, for the next row of a
     // table: a new install directory and no version record.
@@ -62,6 +66,8 @@ protected:
     bool WaitForInstalled(const std::string& name) const;
     // The version the record holds; "<none>" without one.
     std::string RecordedVersion() const;
+    // `name` in the record's directory.
+    std::string BesideTheRecord(const std::string& name) const;
 
     httpfixture::Server server;
 

@@ -70,6 +70,11 @@ Reply Reply::ChunkedCutShort(std::vector<std::string> pieces)
     });
 }
 
+Reply Reply::Raw(std::string bytes)
+{
+    return Reply([bytes = std::move(bytes)](Exchange& exchange) { exchange.connection.SendRaw(bytes); });
+}
+
 Reply Reply::Redirect(std::string location, int status)
 {
     return Reply([location = std::move(location), status](Exchange& exchange) {

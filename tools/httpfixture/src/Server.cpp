@@ -1,17 +1,26 @@
 #include "httpfixture/Server.h"
 
+#include "Connection.h"
 #include "Exchange.h"
 #include "StopSignal.h"
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 namespace httpfixture {
 
 namespace {
+
+// How long a kept-alive connection may wait for its next request: httplib's
+// own keep-alive time-out, and Apache's.
+constexpr long long kDefaultIdleMs = 5000;
+// The requests one connection takes, which httplib announces in each
+// response's Keep-Alive header: more than any run or benchmark makes.
+constexpr size_t kRequestsPerConnection = 1000000;
 
 RecordedRequest RecordOf(const httplib::Request& request)
 {
@@ -29,7 +38,35 @@ RecordedRequest RecordOf(const httplib::Request& request)
 }  // namespace
 
 struct Server::State {
-    httplib::Server http;
+    // httplib's server with our own handling of each connection: it keeps a
+    // connection open for the next request as long as the policy and the
+    // idle time allow, and a stop ends it at once.
+    class Http : public httplib::Server {
+    public:
+        explicit Http(State& state) : state_(state) {}
+
+        // Reads one request from `connection` and answers it; false when the
+        // connection must end.
+        bool AnswerOne(Connection& connection, bool closeAfter)
+        {
+            Connection::AnsweringScope scope(connection);
+            bool closedByClient = false;
+            return process_request(connection, closeAfter, closedByClient, nullptr) && !closedByClient &&
+                   !closeAfter && !connection.SentRaw();
+        }
+
+    private:
+        bool process_and_close_socket(socket_t socket) override
+        {
+            state_.Serve(socket);
+            return true;
+        }
+
+        State& state_;
+    };
+
+    Http http{*this};
+    const ConnectionPolicy policy;
     std::string address;
     int port = 0;
     std::thread listener;
@@ -41,6 +78,49 @@ struct Server::State {
     std::vector<RecordedRequest> received;
 
     RequestListener reportTo;  // when set, requests are reported, not kept
+
+    std::atomic<size_t> accepted{0};
+    std::atomic<long long> idleMs{kDefaultIdleMs};
+    std::mutex connectionsLock;
+    std::set<Connection*> open;  // shut down when the server stops
+    bool stopping = false;
+
+    // Answers requests on `socket` until the connection ends.
+    void Serve(socket_t socket)
+    {
+        Connection connection(socket);
+        ++accepted;
+        if (!Track(connection))
+            return;
+        for (size_t answered = 1; connection.WaitForRequest(std::chrono::milliseconds(idleMs.load())); ++answered) {
+            const bool last = policy == ConnectionPolicy::CloseEach || answered == kRequestsPerConnection;
+            if (!http.AnswerOne(connection, last))
+                break;
+        }
+        std::lock_guard<std::mutex> hold(connectionsLock);
+        open.erase(&connection);
+    }
+
+    // False when the server is stopping and `connection` must end now.
+    bool Track(Connection& connection)
+    {
+        std::lock_guard<std::mutex> hold(connectionsLock);
+        if (stopping)
+            return false;
+        open.insert(&connection);
+        return true;
+    }
+
+    // Ends every open connection, idle or not, and every later one.
+    void ShutDownConnections()
+    {
+        std::lock_guard<std::mutex> hold(connectionsLock);
+        stopping = true;
+        for (Connection* connection : open)
+            connection->ShutDown();
+    }
+
+    explicit State(ConnectionPolicy connectionPolicy) : policy(connectionPolicy) {}
 
     void Record(const httplib::Request& request)
     {
@@ -70,18 +150,21 @@ struct Server::State {
         }
         Reply reply = route->second;  // a copy: the reply may stall, unlocked
         hold.unlock();
-        Exchange exchange{request, response, stop};
+        Exchange exchange{request, response, stop, *Connection::Answering()};
         reply(exchange);
     }
 };
 
-Server::Server(uint16_t port, const std::string& bindAddress) : state_(std::make_unique<State>())
+Server::Server(uint16_t port, const std::string& bindAddress) : Server(port, bindAddress, ConnectionPolicy::KeepAlive)
+{
+}
+
+Server::Server(uint16_t port, const std::string& bindAddress, ConnectionPolicy policy)
+    : state_(std::make_unique<State>(policy))
 {
     State& state = *state_;
     state.address = bindAddress;
-    // One request per connection: an idle kept-alive connection would hold
-    // up stopping for the keep-alive time-out.
-    state.http.set_keep_alive_max_count(1);
+    state.http.set_keep_alive_max_count(kRequestsPerConnection);
     // Recorded before routing, so files, unknown paths and responses that
     // are cut short all leave a record.
     state.http.set_pre_routing_handler([&state](const httplib::Request& request, httplib::Response&) {
@@ -119,6 +202,7 @@ Server::~Server()
 {
     state_->stop.Stop();
     state_->http.stop();
+    state_->ShutDownConnections();
     state_->listener.join();
 }
 
@@ -147,6 +231,16 @@ std::vector<RecordedRequest> Server::Requests() const
 {
     std::lock_guard<std::mutex> hold(state_->lock);
     return state_->received;
+}
+
+void Server::CloseIdleConnectionsAfter(std::chrono::milliseconds idle)
+{
+    state_->idleMs = idle.count();
+}
+
+size_t Server::AcceptedConnections() const
+{
+    return state_->accepted;
 }
 
 void Server::ReportRequestsTo(RequestListener listener)

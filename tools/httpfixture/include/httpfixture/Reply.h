@@ -26,6 +26,9 @@ public:
     static Reply CutShort(std::string sent, uint64_t announced);
     // Chunked; closes the connection after the pieces, before the last chunk.
     static Reply ChunkedCutShort(std::vector<std::string> pieces);
+    // Exactly `bytes` on the connection, status line and headers included,
+    // then the connection closes: for responses httplib would not send.
+    static Reply Raw(std::string bytes);
     // A redirect to `location`, a path on this server or an absolute URL.
     static Reply Redirect(std::string location, int status = 302);
     // Sends the headers (announcing one byte more than `sent`) and `sent`,

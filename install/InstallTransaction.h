@@ -1,0 +1,25 @@
+// Installs staged files and records their version, all or nothing: once it
+// returns, the install directory holds either every new file and the record
+// the new version, or every old file and the record its old version. A
+// process that ends on the way leaves a journal from which the next start
+// finishes or undoes the installation (InstallRecovery.h).
+//
+// The order: the journal ("preparing"); a copy of each staged file beside
+// its target, then all of them on disk; the journal ("switching"); for each
+// file, the old one moved aside and the new copy moved into its place, then
+// the moves on disk; the journal ("committed"); the record; the old files
+// removed; the journal removed.
+#pragma once
+
+#include <vector>
+
+#include "framework.h"
+
+// Installs each of `names` from `stagingDirectory` into `installDirectory`
+// and records `version`. False when nothing was installed: a target that is
+// a directory, read-only or otherwise not a plain file, a name of the
+// installation's own, a path too long for the Windows file functions, a
+// copy, move or journal that could not be written, a record that does not
+// take the version, or an earlier installation that could not be undone.
+bool InstallStagedFiles(const CString& stagingDirectory, const std::vector<CString>& names,
+                        const CString& installDirectory, const CString& version);

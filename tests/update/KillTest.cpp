@@ -1,0 +1,364 @@
+// The program killed at every step of an installation, then started again.
+// Each trial starts the program (KillChild "run") on a machine with an older
+// version installed, under strace, which kills it at the N-th call of one
+// system call among those that change files (a rename, a link, an unlink, a
+// sync, and a write on the installation's own paths: the downloads' writes
+// come in chunks of any size, so that their number changes from run to run).
+// The next start must
+// find the install directory wholly old or wholly new, byte for byte, the
+// record and the dialog agreeing with it, and nothing of the installation's
+// left; a run after it must then complete the update.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "Gbk.h"
+#include "RunFixture.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::ReleaseFile;
+using testsupport::WriteFile;
+using Lines = std::vector<std::string>;
+
+const char* const kFileChanges[] = {"rename", "renameat", "renameat2", "link",   "linkat",
+                                    "unlink", "unlinkat", "fsync",     "fdatasync", "syncfs"};
+const char kWrite[] = "write";
+const char kOldVersion[] = "2.0.0.4";
+const char kNewVersion[] = "2.0.1.0";
+const ReleaseFile kUsersFile = {"keep.txt", "the user's"};
+const std::vector<ReleaseFile> kOldFiles = {{"data.dat", "old data"}, {"player.dll", "old player"}};
+const std::vector<ReleaseFile> kNewFiles = {
+    {"player.dll", std::string(3000, 'p')}, {"data.dat", std::string(2000, 'd')}, {"new.exe", "new program"}};
+// How many trials run at once: they mostly wait on the run's pauses.
+constexpr size_t kTrialsAtOnce = 6;
+
+std::string joined(const Lines& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : ", ") + line;
+    return text;
+}
+
+Lines namesIn(const std::string& directory)
+{
+    Lines names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A machine with the older version installed, in directories of its own.
+struct Machine {
+    Machine()
+        : install(root / "install"), config(root / "config"), temp(root / "temp"), record(config + "/TAVROUpdate.ini")
+    {
+        for (const std::string* directory : {&install, &config, &temp})
+            fs::create_directory(*directory);
+        for (const ReleaseFile& file : kOldFiles)
+            WriteFile(install + "/" + file.name, file.bytes);
+        WriteFile(install + "/" + kUsersFile.name, kUsersFile.bytes);
+        WriteFile(record, std::string("[Version]\r\nVer=") + kOldVersion + "\r\nAuthor=TAVRO\r\n");
+    }
+
+    std::string recordedVersion() const
+    {
+        char version[MAX_PATH] = {};
+        GetPrivateProfileStringA("Version", "Ver", "", version, sizeof version, record.c_str());
+        return version;
+    }
+
+    // Whether the install directory holds exactly `files` and the user's
+    // file, byte for byte.
+    bool holds(std::vector<ReleaseFile> files) const
+    {
+        files.push_back(kUsersFile);
+        Lines expected;
+        for (const ReleaseFile& file : files)
+            expected.push_back(file.name);
+        std::sort(expected.begin(), expected.end());
+        if (namesIn(install) != expected)
+            return false;
+        return std::all_of(files.begin(), files.end(),
+                           [&](const ReleaseFile& file) { return ReadFile(install + "/" + file.name) == file.bytes; });
+    }
+
+    // The installation's own paths, which strace watches.
+    Lines watchedPaths() const
+    {
+        Lines paths = {install, config, record, config + "/TAVROUpdate.journal", config + "/TAVROUpdate.journal.new"};
+        for (const ReleaseFile& file : kNewFiles)
+            for (const char* suffix : {"", ".tavro-new", ".tavro-old"})
+                paths.push_back(install + "/" + file.name + suffix);
+        return paths;
+    }
+
+    testsupport::TempDir root;
+    const std::string install, config, temp, record;
+};
+
+struct Ended {
+    int signal = 0;   // the signal that ended it, or 0
+    int status = -1;  // its exit status otherwise
+    std::string out;  // its first line of output, as UTF-8
+};
+
+// Runs `arguments` as the program would be started on `machine`: in its
+// install directory, with its configuration and temporary directories.
+// `killAfter`: SIGKILL after that long, unless it has ended.
+Ended start(const Machine& machine, const Lines& arguments,
+            std::chrono::milliseconds killAfter = std::chrono::milliseconds::zero())
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(machine.install.c_str()) != 0)
+            _exit(126);
+        setenv("XDG_CONFIG_HOME", machine.config.c_str(), 1);
+        setenv("TMPDIR", machine.temp.c_str(), 1);
+        // LeakSanitizer cannot work under ptrace, and fails the program.
+        if (arguments.front() == "strace")
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::thread killer;
+    std::promise<void> ended;
+    if (killAfter.count() > 0)
+        killer = std::thread([child, killAfter, wait = ended.get_future()] {
+            if (wait.wait_for(killAfter) == std::future_status::timeout)
+                kill(child, SIGKILL);
+        });
+    std::string output;
+    char buffer[256];
+    ssize_t count;
+    while ((count = read(out[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(count));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ended.set_value();
+    if (killer.joinable())
+        killer.join();
+    Ended result;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = testsupport::GbkToUtf8(output.substr(0, output.find('\n')));
+    return result;
+}
+
+// strace, following every thread; for writes, watching only the
+// installation's paths.
+Lines underStrace(const Machine& machine, const std::string& syscalls, const Lines& options)
+{
+    Lines arguments = {"strace", "-f", "-qq", "-e", "signal=none"};
+    for (const std::string& path : machine.watchedPaths()) {
+        if (syscalls != kWrite)
+            break;
+        arguments.push_back("-P");
+        arguments.push_back(path);
+    }
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(TAVRO_KILL_CHILD);
+    arguments.push_back("run");
+    return arguments;
+}
+
+std::string fileChanges()
+{
+    std::string set;
+    for (const char* name : kFileChanges)
+        set += (set.empty() ? "" : ",") + std::string(name);
+    return set;
+}
+
+bool isTraced(const std::string& call)
+{
+    return call == kWrite || std::find(std::begin(kFileChanges), std::end(kFileChanges), call) != std::end(kFileChanges);
+}
+
+// A kill point: the N-th call of one system call, in any one thread.
+struct KillPoint {
+    std::string syscall;
+    int n;
+    const char* signal;
+};
+
+std::string describe(const KillPoint& point)
+{
+    return point.syscall + " #" + std::to_string(point.n) + " (" + point.signal + ")";
+}
+
+class KillTest : public testsupport::RunFixture {
+protected:
+    void SetUp() override
+    {
+        if (system("strace -V >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "strace is not installed";
+        ServeRelease(kNewVersion, kNewFiles);
+    }
+
+    // Every kill point of a run, from runs that are only watched: for each
+    // system call, as many as the busiest thread made.
+    std::vector<KillPoint> census(const char* signal)
+    {
+        std::map<std::pair<std::string, std::string>, int> calls;  // (thread, system call)
+        for (const std::string& syscalls : {fileChanges(), std::string(kWrite)}) {
+            Machine machine;
+            const std::string log = machine.root / "census.log";
+            const Ended run = start(machine, underStrace(machine, syscalls, {"-o", log, "-e", "trace=" + syscalls}));
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(machine.holds(kNewFiles));
+            std::ifstream lines(log);
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                std::string thread, call;
+                words >> thread >> call;
+                call = call.substr(0, call.find('('));
+                if (isTraced(call))
+                    ++calls[{thread, call}];
+            }
+        }
+        std::map<std::string, int> most;
+        for (const auto& [key, count] : calls)
+            most[key.second] = std::max(most[key.second], count);
+        std::vector<KillPoint> points;
+        for (const auto& [call, count] : most)
+            for (int n = 1; n <= count; ++n)
+                points.push_back({call, n, signal});
+        return points;
+    }
+
+    // What is wrong with the machine once the program has started again
+    // after a kill, or "" when the promise holds.
+    static std::string brokenPromise(const Machine& machine)
+    {
+        const Ended next = start(machine, {TAVRO_KILL_CHILD, "start"});
+        const std::string recorded = machine.recordedVersion();
+        const bool old = machine.holds(kOldFiles) && recorded == kOldVersion;
+        const bool updated = machine.holds(kNewFiles) && recorded == kNewVersion;
+        if (!old && !updated)
+            return "the install directory holds " + joined(namesIn(machine.install)) + " with the record at " + recorded;
+        if (next.out != recorded)
+            return "the dialog shows \"" + next.out + "\" with the record at " + recorded;
+        // The record's own writer may leave a temporary file when killed in
+        // the middle of writing it; it is not the installation's.
+        Lines beside;
+        for (const std::string& name : namesIn(machine.config))
+            if (name.rfind(".TAVROUpdate.ini.tmp-", 0) != 0)
+                beside.push_back(name);
+        if (beside != Lines{"TAVROUpdate.ini"})
+            return "beside the record: " + joined(beside);
+        return "";
+    }
+
+    // The update after a kill and a start: installed, whichever way the
+    // start left the machine.
+    static std::string incompleteUpdate(const Machine& machine)
+    {
+        const Ended run = start(machine, {TAVRO_KILL_CHILD, "run"});
+        if (!machine.holds(kNewFiles) || machine.recordedVersion() != kNewVersion)
+            return "the next run ended with \"" + run.out + "\" and " + joined(namesIn(machine.install));
+        return "";
+    }
+
+    // Runs `trial` on a machine of its own for each of `cases`, a few at a
+    // time; expects each to keep the promise.
+    template <typename Case, typename Trial>
+    void runTrials(const std::vector<Case>& cases, Trial trial, std::string (*name)(const Case&))
+    {
+        for (size_t first = 0; first < cases.size(); first += kTrialsAtOnce) {
+            std::vector<std::future<std::string>> running;
+            for (size_t i = first; i < std::min(cases.size(), first + kTrialsAtOnce); ++i)
+                running.push_back(std::async(std::launch::async, [&, i] {
+                    Machine machine;
+                    std::string failure = trial(machine, cases[i]);
+                    if (failure.empty())
+                        failure = brokenPromise(machine);
+                    if (failure.empty())
+                        failure = incompleteUpdate(machine);
+                    return failure;
+                }));
+            for (size_t i = 0; i < running.size(); ++i) {
+                const std::string failure = running[i].get();
+                EXPECT_EQ(failure, "") << name(cases[first + i]);
+            }
+        }
+    }
+
+    static std::string killAt(const Machine& machine, const KillPoint& point)
+    {
+        const std::string inject = point.syscall + ":signal=" + point.signal + ":when=" + std::to_string(point.n);
+        const Ended run = start(machine, underStrace(machine, point.syscall, {"-o", "/dev/null", "-e", "inject=" + inject}));
+        const int expected = std::string(point.signal) == "SIGKILL" ? SIGKILL : SIGTERM;
+        if (run.signal != expected)
+            return "the run was not killed (status " + std::to_string(run.status) + ")";
+        return "";
+    }
+};
+
+TEST_F(KillTest, AKillAtAnyFileChangeOfTheInstallationLeavesItWhollyOldOrWhollyNew)
+{
+    const std::vector<KillPoint> points = census("SIGKILL");
+    EXPECT_GT(points.size(), 20u);
+    runTrials(points, killAt, describe);
+    std::printf("%zu kill points\n", points.size());
+}
+
+TEST_F(KillTest, SigtermAtEachRenameAndSyncDoesTheSame)
+{
+    std::vector<KillPoint> points;
+    for (const KillPoint& point : census("SIGTERM"))
+        if (point.syscall.find("rename") == 0 || point.syscall.find("sync") != std::string::npos)
+            points.push_back(point);
+    EXPECT_FALSE(points.empty());
+    runTrials(points, killAt, describe);
+}
+
+TEST_F(KillTest, AKillAtRandomInstantsOfTheRunDoesTheSame)
+{
+    // The whole run takes a little over the list's 1.1 s of pauses; the
+    // installation comes at its end.
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> instant(900, 1500);
+    std::vector<int> instants;
+    for (int i = 0; i < 12; ++i)
+        instants.push_back(instant(random));
+    runTrials(
+        instants,
+        [](const Machine& machine, int milliseconds) {
+            start(machine, {TAVRO_KILL_CHILD, "run"}, std::chrono::milliseconds(milliseconds));
+            return std::string();
+        },
+        +[](const int& milliseconds) { return "killed after " + std::to_string(milliseconds) + " ms"; });
+}
+
+}  // namespace
