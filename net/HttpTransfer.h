@@ -26,3 +26,21 @@ CString FetchUrlText(CString url);
 // in one step only after a complete transfer, so a failure leaves an
 // existing file as it was.
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit);
+
+// What a caller checks of a body while it arrives: each read's bytes pass
+// through Take before they are written, from the transfer's own buffer.
+class BodyCheck {
+public:
+    // False stops the transfer at once.
+    virtual bool Take(const char* bytes, DWORD count) = 0;
+    // Asked once the whole body has arrived: whether it may appear at its
+    // name.
+    virtual bool Passed() = 0;
+
+protected:
+    ~BodyCheck() = default;
+};
+
+// As above, and the body reaches `localPath` only when `check` took every
+// byte and passed it: a body it stops or refuses leaves nothing behind.
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check);

@@ -6,7 +6,7 @@ FileCheck::FileCheck(const ExpectedFile& expected) : expected_(expected)
         hash_.emplace();
 }
 
-bool FileCheck::Take(const void* data, size_t count)
+bool FileCheck::Take(const char* data, DWORD count)
 {
     if (tooLong_)
         return false;
@@ -23,11 +23,18 @@ bool FileCheck::Take(const void* data, size_t count)
 Refusal FileCheck::Finish()
 {
     if (!verdict_)
-        verdict_ = Verdict();
+        verdict_ = Judge();
     return *verdict_;
 }
 
-Refusal FileCheck::Verdict()
+Refusal FileCheck::Verdict() const
+{
+    if (tooLong_)
+        return Refusal::FileTooLong;
+    return verdict_.value_or(Refusal::None);
+}
+
+Refusal FileCheck::Judge()
 {
     if (tooLong_)
         return Refusal::FileTooLong;

@@ -7,26 +7,31 @@
 
 #include "Crypto.h"
 #include "ExpectedFile.h"
+#include "HttpTransfer.h"
 #include "ReleaseRefusal.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-class FileCheck {
+class FileCheck : public BodyCheck {
 public:
     // A file that names neither size nor hash is taken as it comes.
     explicit FileCheck(const ExpectedFile& expected);
 
     // The next `count` bytes of the body. False once the body is longer
     // than its size: stop the transfer, the file is refused.
-    bool Take(const void* data, size_t count);
+    bool Take(const char* bytes, DWORD count) override;
     // After the body's last byte: whether size and hash match those named.
     // The same answer when asked again.
     Refusal Finish();
+    bool Passed() override { return Finish() == Refusal::None; }
+    // Why the check refused the file; Refusal::None when it has not (yet):
+    // a transfer that failed before the body's end was no file to judge.
+    Refusal Verdict() const;
 
 private:
-    Refusal Verdict();
+    Refusal Judge();
 
     ExpectedFile expected_;
     uint64_t received_ = 0;

@@ -10,24 +10,17 @@ target_sources(tavro_update PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UpdateListRules.cpp)
 target_link_libraries(tavro_update PUBLIC tavro_crypto)
 
-# tavro_add_public_key(NAME KEY): the publisher's public key as an object
-# library of its own, as the endpoint is, so that each program chooses the
-# key it checks releases with: the product UPDATE_PUBLIC_KEY, tests their
-# test key or none. KEY is base64 of the uncompressed P-256 point, 65 bytes
-# beginning with 0x04, so 88 characters: "B", one of A-P, 84 more, one
-# whose last two bits are zero, and "=". An empty KEY builds a program that
-# checks no signature. Whether the point lies on the curve only the
-# platform can tell: a program built with one that does not refuses every
-# release.
-function(tavro_add_public_key name key)
+# tavro_check_public_key(NAME KEY): stops the configuration unless KEY is
+# empty or could be a public key: base64 of the uncompressed P-256 point,
+# 65 bytes beginning with 0x04, so 88 characters: "B", one of A-P, 84 more,
+# one whose last two bits are zero, and "=". Whether the point lies on the
+# curve only the platform can tell: a program built with one that does not
+# refuses every release.
+function(tavro_check_public_key name key)
   string(LENGTH "${key}" length)
   if(NOT key STREQUAL "" AND (NOT length EQUAL 88 OR NOT key MATCHES "^B[A-P][A-Za-z0-9+/]*[AEIMQUYcgkosw048]=$"))
     message(FATAL_ERROR "${name}: \"${key}\" is no public key: base64 of an uncompressed P-256 point "
                         "has 88 characters, begins with \"B\" and ends with \"=\". "
                         "Print the key with: tavro-release-server --sign-key FILE --print-public-key")
   endif()
-  add_library(${name} OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PublicKey.cpp)
-  target_compile_definitions(${name} PRIVATE "TAVRO_UPDATE_PUBLIC_KEY=\"${key}\"")
 endfunction()
-
-tavro_add_public_key(tavro_public_key "${UPDATE_PUBLIC_KEY}")

@@ -1,18 +1,45 @@
 #include "UpdateDownload.h"
 
 #include "EndStates.h"
+#include "ExpectedFile.h"
+#include "FileCheck.h"
 #include "HttpTransfer.h"
 #include "LocalFileName.h"
 #include "PathList.h"
 #include "ProfileAccess.h"
+#include "PublicKey.h"
 #include "RunPaths.h"
 #include "StatusTexts.h"
+#include "UpdateListRules.h"
 #include "VersionRecord.h"
 #include "resource.h"
 
 #include <algorithm>
+#include <ctime>
+#include <string>
 
 namespace {
+
+bool hasPublicKey() { return kUpdatePublicKey[0] != '\0'; }
+
+// The list's bytes as they arrive, for its signature, which covers them
+// exactly; kept only by a program that checks signatures.
+class ListBytes : public BodyCheck {
+public:
+    explicit ListBytes(bool keep) : keep_(keep) {}
+    bool Take(const char* bytes, DWORD count) override
+    {
+        if (keep_)
+            bytes_.append(bytes, count);
+        return true;
+    }
+    bool Passed() override { return true; }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    const bool keep_;
+    std::string bytes_;
+};
 
 void setProgress(UpdateRun& run, int position) { run.dialog->m_progress.SendMessage(PBM_SETPOS, position); }
 
@@ -71,34 +98,60 @@ bool chooseNewVersion(UpdateRun& run, const CString& listPath)
     return IsRecordableVersion(run.newVersion);
 }
 
+CString entryKey(int index)
+{
+    CString key;
+    key.Format("f%d", index);
+    return key;
+}
+
+// The whole release is judged before any file of it is fetched: the list
+// (with a key: signed, of the offered version, newer than the installed
+// one, not expired) and every entry's size and hash (with a key: named by
+// every entry; key or not: well formed where named). An entry missing from
+// the list names no file, so it names no size or hash either.
+Refusal checkRelease(const UpdateRun& run, const CString& listPath, const std::string& listBytes, int fileCount)
+{
+    const ListContext context{kUpdatePublicKey, run.installedVersion, run.offer.version,
+                              static_cast<int64_t>(std::time(nullptr))};
+    Refusal refusal = CheckUpdateList(listBytes, ReadListValues(listPath), context);
+    for (int i = 1; refusal == Refusal::None && i <= fileCount; ++i)
+        if (HasVersionKey(listPath, entryKey(i)))
+            refusal = CheckEntry(ReadEntryValues(listPath, i), kUpdatePublicKey).refusal;
+    return refusal;
+}
+
+enum class Fetched { All, Failed, Refused };
+
 // An entry missing from the list names no file and is passed over; one
 // whose URL does not fit the buffer it is read into would fetch, and
-// install, a file the list never named.
-bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
+// install, a file the list never named. Each file is checked against its
+// entry's size and hash while it arrives, and appears in the staging
+// directory only when it matched.
+Fetched downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
 {
     const CString staging = StagingDirectory(run.tempDirectory);
     for (int i = 1; i <= fileCount; ++i) {
         setProgress(run, 70);
-        CString key;
-        key.Format("f%d", i);
         CString url;
-        const KeyText entry = ReadWholeVersionKey(listPath, key, url);
+        const KeyText entry = ReadWholeVersionKey(listPath, entryKey(i), url);
         if (entry == KeyText::TooLong)
-            return false;
+            return Fetched::Failed;
         if (entry == KeyText::Read) {
             const CString name = LocalFileName(url);
             if (!IsStageableName(name))
-                return false;
+                return Fetched::Failed;
             CString localPath;
             localPath.Format("%s%s", staging.GetString(), name.GetString());
-            if (DownloadUrlToFile(url, localPath) != 0)
-                return false;
+            FileCheck check(CheckEntry(ReadEntryValues(listPath, i), kUpdatePublicKey).expected);
+            if (DownloadUrlToFile(url, localPath, kNoSizeLimit, check) != 0)
+                return check.Verdict() == Refusal::None ? Fetched::Failed : Fetched::Refused;
             if (std::find(run.stagedNames.begin(), run.stagedNames.end(), name) == run.stagedNames.end())
                 run.stagedNames.push_back(name);
         }
         setProgress(run, 100);
     }
-    return true;
+    return Fetched::All;
 }
 
 }  // namespace
@@ -113,7 +166,8 @@ bool DownloadUpdate(UpdateRun& run)
     }
     const CString listPath = UpdateListPath(run.tempDirectory);
     showListDownloadStarting(run);
-    if (DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes) != 0) {
+    ListBytes list(hasPublicKey());
+    if (DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes, list) != 0) {
         ShowFailedState(run.dialog);
         return false;
     }
@@ -129,12 +183,26 @@ bool DownloadUpdate(UpdateRun& run)
         return false;
     }
     const int fileCount = ReadVersionKeyInt(listPath, "MaxF", 0);
+    if (checkRelease(run, listPath, list.bytes(), fileCount) != Refusal::None) {
+        ShowRefusedState(run.dialog);
+        return false;
+    }
     run.dialog->m_status.SetWindowText(text::kUpdatingFiles);
     setProgress(run, 0);
 
-    if (!prepareEmptyStagingDirectory(run.tempDirectory) || !downloadListedFiles(run, listPath, fileCount)) {
+    if (!prepareEmptyStagingDirectory(run.tempDirectory)) {
         ShowFailedState(run.dialog);
         return false;
     }
-    return true;
+    switch (downloadListedFiles(run, listPath, fileCount)) {
+    case Fetched::All:
+        return true;
+    case Fetched::Refused:
+        ShowRefusedState(run.dialog);
+        return false;
+    case Fetched::Failed:
+        break;
+    }
+    ShowFailedState(run.dialog);
+    return false;
 }

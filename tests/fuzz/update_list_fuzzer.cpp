@@ -42,7 +42,7 @@ void CheckFileLength(const uint8_t* data, size_t size)
     const size_t body = size - 1;
     bool going = true;
     for (size_t at = 1; going && at < size; at += 7)
-        going = check.Take(data + at, std::min<size_t>(7, size - at));
+        going = check.Take(reinterpret_cast<const char*>(data) + at, static_cast<DWORD>(std::min<size_t>(7, size - at)));
     const Refusal verdict = check.Finish();
     const Refusal due = body > data[0] ? Refusal::FileTooLong : body < data[0] ? Refusal::FileTooShort : Refusal::None;
     if (verdict != due)

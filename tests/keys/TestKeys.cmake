@@ -7,9 +7,6 @@ set(TAVRO_TEST_KEYS ${CMAKE_CURRENT_LIST_DIR})
 file(STRINGS ${TAVRO_TEST_KEYS}/test-only-publisher.pub TAVRO_TEST_PUBLISHER_KEY LIMIT_COUNT 1)
 file(STRINGS ${TAVRO_TEST_KEYS}/test-only-stranger.pub TAVRO_TEST_STRANGER_KEY LIMIT_COUNT 1)
 
-# For test programs whose run checks releases with the publisher's key.
-tavro_add_public_key(tavro_public_key_test "${TAVRO_TEST_PUBLISHER_KEY}")
-
 # tavro_use_test_keys(TARGET): the keys' texts and files as macros.
 function(tavro_use_test_keys target)
   target_compile_definitions(${target} PRIVATE
