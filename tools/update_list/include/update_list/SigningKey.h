@@ -1,5 +1,6 @@
-// The publisher's private key, which signs update lists; on Linux, over
-// OpenSSL. Only the publisher's tools sign: a client only verifies.
+// The publisher's private key, which signs update lists: on Linux over
+// OpenSSL, on Windows (for the tests' servers there) over BCrypt. Only the
+// publisher's tools sign: a client only verifies.
 #pragma once
 
 #include <memory>
@@ -10,8 +11,8 @@ namespace update_list {
 class SigningKey {
 public:
     // The P-256 private key in the PEM file at `path`, as
-    // `openssl ecparam -name prime256v1 -genkey -noout` writes it (or in
-    // PKCS #8). Throws std::runtime_error, saying why, for anything else.
+    // `openssl ecparam -name prime256v1 -genkey -noout` writes it (or, on
+    // Linux, in PKCS #8). Throws std::runtime_error, saying why, for anything else.
     static SigningKey FromPemFile(const std::string& path);
 
     SigningKey(SigningKey&&) noexcept;
