@@ -86,12 +86,14 @@ TEST_F(TamperTable, OnlyWhatThePublisherSignedInstallsAndKeyOrNotEverySizeAndHas
             continue;
         }
         EXPECT_EQ(endStatus(run), kDoneStatus);
+        // Every release of the table has a setup program; waiting for it
+        // also keeps it from running into the next row.
+        EXPECT_EQ(WaitForSetupMarker(), install + "\n");
         // What a keyless program installs from a tampered list is whatever
         // that list names; the good release is the one to look into.
         if (&row == &rows.front()) {
             EXPECT_EQ(ReadFile(install + "/a.dll"), "new a\r\n");
             EXPECT_EQ(recordedVersion(), tamper::kOfferedVersion);
-            EXPECT_EQ(WaitForSetupMarker(), install + "\n");
         }
     }
 }
