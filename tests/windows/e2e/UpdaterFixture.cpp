@@ -56,10 +56,10 @@ release_server::Release UpdaterFixture::ServeRelease(const std::string& director
     return release;
 }
 
-DialogProbe UpdaterFixture::StartProgram()
+DialogProbe UpdaterFixture::StartProgram(const std::string& program)
 {
     program_.reset();
-    program_ = std::make_unique<UpdaterProcess>(WindowsPath(TAVRO_E2E_UPDATER), install_->path().string());
+    program_ = std::make_unique<UpdaterProcess>(WindowsPath(program), install_->path().string());
     HWND dialog = program_->WaitForDialog(kTitle, kDialogTimeoutMs);
     if (dialog == nullptr)
         throw std::runtime_error("the dialog did not come up");

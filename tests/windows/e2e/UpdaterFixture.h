@@ -41,10 +41,10 @@ protected:
     release_server::Release ServeRelease(const std::string& directory, const std::string& version,
                                          const release_server::ListSigning& signing = {});
 
-    // Starts the program in the install directory and waits for its
-    // dialog; throws std::runtime_error when none comes up. A program still
-    // running from an earlier start is killed first.
-    DialogProbe StartProgram();
+    // Starts the program (the build at `program`) in the install directory
+    // and waits for its dialog; throws std::runtime_error when none comes
+    // up. A program still running from an earlier start is killed first.
+    DialogProbe StartProgram(const std::string& program = TAVRO_E2E_UPDATER);
     // Clicks Start and waits until the run has ended: Close, disabled from
     // the click on, is enabled again. False when that took too long.
     bool ClickStartAndWaitForTheEnd(const DialogProbe& dialog);
