@@ -27,8 +27,14 @@ CString FetchUrlText(CString url);
 // existing file as it was.
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit);
 
+// How many later reads a read's bytes outlast in the transfer's buffer.
+constexpr unsigned kBodyPiecesKept = 15;
+
 // What a caller checks of a body while it arrives: each read's bytes pass
-// through Take before they are written, from the transfer's own buffer.
+// through Take before they are written, from the transfer's own buffer,
+// where they stay as they are until Take has been called kBodyPiecesKept
+// more times (or the transfer has ended), so a check may still read them
+// on another thread meanwhile.
 class BodyCheck {
 public:
     // False stops the transfer at once.

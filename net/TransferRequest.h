@@ -2,13 +2,14 @@
 #pragma once
 
 #include "CString.h"
+#include "HttpTransfer.h"
 #include "win32_api.h"
 
 #include <functional>
 
-// Every read asks for at most this much, into a buffer of kTransferBufferSize.
+// Every read asks for at most this much, into the next of the
+// kBodyPiecesKept + 1 pieces of the transfer's buffer (HttpTransfer.h).
 constexpr DWORD kTransferReadSize = 16384;
-constexpr size_t kTransferBufferSize = 65536;
 
 // GET `url` on `session`, uncached, accepting anything. NULL when it cannot
 // be opened or the status is 400 or above (the error page is not the

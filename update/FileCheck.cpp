@@ -1,5 +1,7 @@
 #include "FileCheck.h"
 
+static_assert(HashBehind::kPiecesBehind <= kBodyPiecesKept, "the transfer keeps each piece until it is hashed");
+
 FileCheck::FileCheck(const ExpectedFile& expected) : expected_(expected)
 {
     if (expected_.sha256)
@@ -16,7 +18,7 @@ bool FileCheck::Take(const char* data, DWORD count)
         return false;
     }
     if (hash_)
-        hash_->Update(data, count);
+        hash_->Add(data, count);
     return true;
 }
 

@@ -77,6 +77,28 @@ TEST(FileCheck, AFileMustHaveTheListedSizeAndHash)
             EXPECT_EQ(Name(Feed(c.expected, c.body, piece).refusal), Name(c.refusal)) << c.name << ", pieces of " << piece;
 }
 
+// The hash runs pieces behind the transfer, on a thread of its own, over
+// the transfer's bytes where they lie: many pieces, and a change in any
+// one of them, must still give the digest of the whole body in order.
+TEST(FileCheck, HashesEveryPieceInOrderFarPastThePiecesItRunsBehind)
+{
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 % 251);
+    crypto::Sha256 whole;
+    whole.Update(body.data(), body.size());
+    const ExpectedFile expected{body.size(), whole.Finish()};
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
+        EXPECT_EQ(Name(Feed(expected, body, piece).refusal), Name(Refusal::None)) << "pieces of " << piece;
+        for (size_t at : {size_t{0}, body.size() / 2, body.size() - 1}) {
+            std::string changed = body;
+            changed[at] = static_cast<char>(changed[at] ^ 0x01);
+            EXPECT_EQ(Name(Feed(expected, changed, piece).refusal), Name(Refusal::FileHashMismatch))
+                << "byte " << at << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(FileCheck, StopsTheTransferAtThePieceThatPassesTheSize)
 {
     const ExpectedFile size100 = CheckEntry({CString("100"), std::nullopt}, "").expected;
