@@ -95,19 +95,17 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
     return request;
 }
 
-bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink)
+bool ReadBody(HINTERNET request, unsigned long long maxBytes, TransferBuffer& buffer, const BodySink& sink)
 {
     unsigned long long announced = 0;
     const Announced kind = AnnouncedLength(request, announced);
     if (kind == Announced::Unusable || (kind == Announced::Length && announced > maxBytes))
         return false;
 
-    constexpr size_t pieces = kBodyPiecesKept + 1;
-    std::vector<char> buffer(pieces * kTransferReadSize, '\0');
     SpeedCheck speed;
     unsigned long long received = 0;
     for (size_t read = 0;; ++read) {
-        char* piece = buffer.data() + read % pieces * kTransferReadSize;
+        char* piece = buffer.Piece(read);
         // A read waits until it has all it asked for, so it asks for what
         // has arrived: a trickling server cannot hold one read for hours,
         // out of the speed check's reach.

@@ -29,6 +29,15 @@ Refusal FileCheck::Finish()
     return *verdict_;
 }
 
+bool FileCheck::End(bool complete)
+{
+    if (complete)
+        return Finish() == Refusal::None;
+    if (hash_)
+        hash_->Settle();
+    return false;
+}
+
 Refusal FileCheck::Verdict() const
 {
     if (tooLong_)

@@ -29,9 +29,11 @@ public:
     // After the body's last byte: whether size and hash match those named.
     // The same answer when asked again.
     Refusal Finish();
-    bool Passed() override { return Finish() == Refusal::None; }
-    // Why the check refused the file; Refusal::None when it has not (yet):
-    // a transfer that failed before the body's end was no file to judge.
+    // Finish for a whole body; for one cut short, no verdict, only the
+    // hash done with its bytes.
+    bool End(bool complete) override;
+    // Why the check refused the file; Refusal::None when it has not (yet),
+    // or when the transfer failed before the body's end: no file to judge.
     Refusal Verdict() const;
 
 private:

@@ -2,7 +2,9 @@
 
 HashBehind::HashBehind() : hasher_([this] { HashPieces(); }) {}
 
-HashBehind::~HashBehind()
+HashBehind::~HashBehind() { Settle(); }
+
+void HashBehind::Settle()
 {
     if (hasher_.joinable()) {
         ending_ = true;
@@ -60,8 +62,6 @@ void HashBehind::HashPieces()
 
 std::optional<crypto::Sha256Digest> HashBehind::Finish()
 {
-    ending_ = true;
-    Wake(hasherAsleep_);
-    hasher_.join();
+    Settle();
     return hash_.Finish();
 }

@@ -29,6 +29,9 @@ public:
     // they are until Add has been called kPiecesBehind more times, or
     // Finish has returned.
     void Add(const char* data, size_t count);
+    // Returns once every piece added is hashed; nothing may be added after
+    // it. Asked again, it returns at once.
+    void Settle();
     // The digest of every piece; nothing may be added after it.
     std::optional<crypto::Sha256Digest> Finish();
 

@@ -1,6 +1,6 @@
 // Why a release was refused: a list that is not the publisher's, or a file
-// that is not the one the list names. The run ends in the failed state with
-// the verification text and logs the refusal's name.
+// that is not the one the list names. Any refusal ends the run in the
+// failed state with the verification text; the name is for a log line.
 #pragma once
 
 enum class Refusal {
