@@ -31,11 +31,11 @@ Refusal FileCheck::Finish()
 
 bool FileCheck::End(bool complete)
 {
-    if (complete)
-        return Finish() == Refusal::None;
+    // Whatever the verdict, and even one that needs no hash (too short),
+    // the hash is done with the transfer's bytes before they go.
     if (hash_)
         hash_->Settle();
-    return false;
+    return complete && Finish() == Refusal::None;
 }
 
 Refusal FileCheck::Verdict() const

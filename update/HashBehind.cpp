@@ -16,11 +16,11 @@ void HashBehind::Settle()
 template <class Done>
 void HashBehind::WaitUntil(std::atomic<bool>& asleep, const Done& done)
 {
-    for (int spin = 0; spin < 200; ++spin) {
+    // Loads alone, no system call: under a tracer each call stops the
+    // process.
+    for (int spin = 0; spin < 20000; ++spin)
         if (done())
             return;
-        std::this_thread::yield();
-    }
     std::unique_lock<std::mutex> lock(mutex_);
     asleep = true;
     wake_.wait(lock, done);
