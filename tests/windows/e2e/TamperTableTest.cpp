@@ -22,6 +22,16 @@ using testsupport::ReadFile;
 // 更新失败,更新文件校验错误! in GBK, byte for byte.
 const char kRefusalGbk[] = "\xB8\xFC\xD0\xC2\xCA\xA7\xB0\xDC,\xB8\xFC\xD0\xC2\xCE\xC4\xBC\xFE\xD0\xA3\xD1\xE9\xB4\xED\xCE\xF3!";
 
+// The end state's captions follow Close's enabling, which is what a run's
+// end is waited for by: the control's text once it is `text`, or after a
+// few seconds whatever it is.
+std::string TextOnceItIs(const DialogProbe& dialog, int id, const std::string& text)
+{
+    for (int attempt = 0; attempt < 50 && dialog.Text(id) != text; ++attempt)
+        Sleep(100);
+    return dialog.Text(id);
+}
+
 std::string releaseFile(const std::string& name)
 {
     return ReadFile(e2e::WindowsPath(TAVRO_E2E_RELEASE_DIR) + "\\" + name);
@@ -59,7 +69,7 @@ protected:
                 GetWindowTextA(GetDlgItem(dialog.Window(), IDC_STATUS), status, sizeof status);
                 EXPECT_EQ(std::string(status), kRefusalGbk);
                 EXPECT_TRUE(dialog.Visible(IDC_STATUS));
-                EXPECT_EQ(dialog.Text(IDC_START), "更新失败");
+                EXPECT_EQ(TextOnceItIs(dialog, IDC_START, "更新失败"), "更新失败");
                 EXPECT_FALSE(dialog.Enabled(IDC_START));
                 EXPECT_EQ(InstalledNames(), std::vector<std::string>{"TAVROPlayer.dat"});
                 EXPECT_EQ(ReadFile(Installed("TAVROPlayer.dat")), "installed before");
