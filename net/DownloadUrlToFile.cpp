@@ -8,7 +8,7 @@ namespace {
 class TakeAnything : public BodyCheck {
 public:
     bool Take(const char*, DWORD) override { return true; }
-    bool End(bool complete) override { return complete; }
+    bool Passed() override { return true; }
 };
 
 }  // namespace
@@ -35,16 +35,14 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
     // Downloads are not forced to disk: after a crash the next run fetches
     // them again, and the installation syncs every file it puts in place.
     const CString partPath = localPath + ".part";
-    TransferBuffer buffer;
     CFile file;
     bool stored = false;
     if (file.Open(partPath, CFile::modeCreate | CFile::modeWrite)) {
-        const bool complete = ReadBody(request, maxBytes, buffer, [&](const char* bytes, DWORD count) {
+        const bool complete = ReadBody(request, maxBytes, [&](const char* bytes, DWORD count) {
             return check.Take(bytes, count) && file.Write(bytes, count);
         });
         const bool closed = file.Close();
-        const bool passed = check.End(complete);  // while the buffer still holds the body
-        stored = complete && closed && passed && CFile::Rename(partPath, localPath);
+        stored = complete && closed && check.Passed() && CFile::Rename(partPath, localPath);
         if (!stored)
             CFile::Remove(partPath);
     }

@@ -17,8 +17,7 @@ CString FetchUrlText(CString url)
         return failure;
     }
 
-    TransferBuffer buffer;
-    const bool whole = ReadBody(request, kMaxTextBytes, buffer, [&text](const char* bytes, DWORD count) {
+    const bool whole = ReadBody(request, kMaxTextBytes, [&text](const char* bytes, DWORD count) {
         // Each chunk is taken as text: a NUL ends its contribution.
         const void* nul = std::memchr(bytes, '\0', count);
         const int length = nul ? static_cast<int>(static_cast<const char*>(nul) - bytes) : static_cast<int>(count);

@@ -27,22 +27,15 @@ CString FetchUrlText(CString url);
 // existing file as it was.
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit);
 
-// How many later reads a read's bytes outlast in the transfer's buffer.
-constexpr unsigned kBodyPiecesKept = 15;
-
 // What a caller checks of a body while it arrives: each read's bytes pass
-// through Take before they are written, from the transfer's own buffer,
-// where they stay as they are until Take has been called kBodyPiecesKept
-// more times, or End has returned, so a check may still read them on
-// another thread meanwhile.
+// through Take before they are written, from the transfer's own buffer.
 class BodyCheck {
 public:
     // False stops the transfer at once.
     virtual bool Take(const char* bytes, DWORD count) = 0;
-    // Called once the transfer has ended, after the last Take: `complete`
-    // when the whole body arrived. Whether it may appear at its name; the
-    // check must be done with the body's bytes when it returns.
-    virtual bool End(bool complete) = 0;
+    // Asked once the whole body has arrived: whether it may appear at its
+    // name.
+    virtual bool Passed() = 0;
 
 protected:
     ~BodyCheck() = default;

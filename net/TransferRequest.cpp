@@ -95,17 +95,17 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url)
     return request;
 }
 
-bool ReadBody(HINTERNET request, unsigned long long maxBytes, TransferBuffer& buffer, const BodySink& sink)
+bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink)
 {
     unsigned long long announced = 0;
     const Announced kind = AnnouncedLength(request, announced);
     if (kind == Announced::Unusable || (kind == Announced::Length && announced > maxBytes))
         return false;
 
+    std::vector<char> buffer(kTransferBufferSize, '\0');
     SpeedCheck speed;
     unsigned long long received = 0;
-    for (size_t read = 0;; ++read) {
-        char* piece = buffer.Piece(read);
+    for (;;) {
         // A read waits until it has all it asked for, so it asks for what
         // has arrived: a trickling server cannot hold one read for hours,
         // out of the speed check's reach.
@@ -114,12 +114,12 @@ bool ReadBody(HINTERNET request, unsigned long long maxBytes, TransferBuffer& bu
             return false;
         const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
         DWORD count = 0;
-        if (!InternetReadFile(request, piece, ask, &count))
+        if (!InternetReadFile(request, buffer.data(), ask, &count))
             return false;
         if (count == 0)
             return kind == Announced::Nothing || received == announced;
         received += count;
-        if (received > maxBytes || !sink(piece, count) || !speed.Keeps(count))
+        if (received > maxBytes || !sink(buffer.data(), count) || !speed.Keeps(count))
             return false;
     }
 }

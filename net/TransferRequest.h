@@ -2,28 +2,13 @@
 #pragma once
 
 #include "CString.h"
-#include "HttpTransfer.h"
 #include "win32_api.h"
 
 #include <functional>
-#include <vector>
 
-// Every read asks for at most this much, into the next piece of the
-// transfer's buffer.
+// Every read asks for at most this much, into a buffer of kTransferBufferSize.
 constexpr DWORD kTransferReadSize = 16384;
-
-// What a body is read into: kBodyPiecesKept + 1 pieces, one read each, in
-// turn (HttpTransfer.h). Its owner keeps it until whoever was shown the
-// body is done with its bytes.
-class TransferBuffer {
-public:
-    TransferBuffer() : bytes_((kBodyPiecesKept + 1) * size_t{kTransferReadSize}) {}
-    // The piece read number `read` goes into.
-    char* Piece(size_t read) { return bytes_.data() + read % (kBodyPiecesKept + 1) * kTransferReadSize; }
-
-private:
-    std::vector<char> bytes_;
-};
+constexpr size_t kTransferBufferSize = 65536;
 
 // GET `url` on `session`, uncached, accepting anything. NULL when it cannot
 // be opened or the status is 400 or above (the error page is not the
@@ -40,4 +25,4 @@ using BodySink = std::function<bool(const char* bytes, DWORD count)>;
 // (TransferLimits.h), or when it is not the length the response announced:
 // WinInet ends a body that the connection cut short as it ends a complete
 // one.
-bool ReadBody(HINTERNET request, unsigned long long maxBytes, TransferBuffer& buffer, const BodySink& sink);
+bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink);

@@ -1,7 +1,5 @@
 #include "FileCheck.h"
 
-static_assert(HashBehind::kPiecesBehind <= kBodyPiecesKept, "the transfer keeps each piece until it is hashed");
-
 FileCheck::FileCheck(const ExpectedFile& expected) : expected_(expected)
 {
     if (expected_.sha256)
@@ -18,7 +16,7 @@ bool FileCheck::Take(const char* data, DWORD count)
         return false;
     }
     if (hash_)
-        hash_->Add(data, count);
+        hash_->Update(data, count);
     return true;
 }
 
@@ -27,15 +25,6 @@ Refusal FileCheck::Finish()
     if (!verdict_)
         verdict_ = Judge();
     return *verdict_;
-}
-
-bool FileCheck::End(bool complete)
-{
-    // Whatever the verdict, and even one that needs no hash (too short),
-    // the hash is done with the transfer's bytes before they go.
-    if (hash_)
-        hash_->Settle();
-    return complete && Finish() == Refusal::None;
 }
 
 Refusal FileCheck::Verdict() const

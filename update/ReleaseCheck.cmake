@@ -4,7 +4,6 @@ target_sources(tavro_update PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExpectedFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileCheck.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HashBehind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListSignature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReleaseRefusal.cpp

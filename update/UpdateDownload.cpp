@@ -33,7 +33,7 @@ public:
             bytes_.append(bytes, count);
         return true;
     }
-    bool End(bool) override { return true; }
+    bool Passed() override { return true; }
     const std::string& bytes() const { return bytes_; }
 
 private:

@@ -77,10 +77,9 @@ TEST(FileCheck, AFileMustHaveTheListedSizeAndHash)
             EXPECT_EQ(Name(Feed(c.expected, c.body, piece).refusal), Name(c.refusal)) << c.name << ", pieces of " << piece;
 }
 
-// The hash runs pieces behind the transfer, on a thread of its own, over
-// the transfer's bytes where they lie: many pieces, and a change in any
-// one of them, must still give the digest of the whole body in order.
-TEST(FileCheck, HashesEveryPieceInOrderFarPastThePiecesItRunsBehind)
+// A body in many pieces, and a change in any one of them: the digest is
+// that of the whole body in order.
+TEST(FileCheck, HashesEveryPieceInOrder)
 {
     std::string body(300000, '\0');
     for (size_t i = 0; i < body.size(); ++i)
