@@ -1,7 +1,10 @@
 // bench_download: our download against curl's, same server, same body.
 // See README.md.
 #include "ChildOutcome.h"
+#include "Crypto.h"
+#include "FileCheck.h"
 #include "HttpTransfer.h"
+#include "httpfixture/Reply.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,9 +80,23 @@ Run Median(std::vector<Run> runs)
     return median;
 }
 
+// What a listed file of the body names: its size and SHA-256, as a list
+// signed for a program with a key must.
+ExpectedFile ListedBody()
+{
+    crypto::Sha256 hash;
+    std::vector<char> block(65536);
+    for (long long at = 0; at < kBodySize; at += static_cast<long long>(block.size())) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(httpfixture::GeneratedByte(static_cast<uint64_t>(at) + i));
+        hash.Update(block.data(), block.size());
+    }
+    return {static_cast<uint64_t>(kBodySize), hash.Finish()};
+}
+
 void Report(const char* name, const Run& run)
 {
-    std::printf("%-18s %8.1f MiB/s  %6.2f s  CPU %5.2f s  peak RSS %7.1f MiB\n", name,
+    std::printf("%-26s %8.1f MiB/s  %6.2f s  CPU %5.2f s  peak RSS %7.1f MiB\n", name,
                 kBodySize / 1048576.0 / run.seconds, run.seconds, run.cpuSeconds, run.peakKiB / 1024.0);
 }
 
@@ -100,12 +117,21 @@ int main(int argc, char** argv)
     }
     std::string url = "http://127.0.0.1:" + std::to_string(port) + "/big";
 
+    const ExpectedFile listed = ListedBody();
     std::vector<Run> ourRuns;
+    std::vector<Run> checkedRuns;
     std::vector<Run> curlRuns;
-    bool ok = true;
+    bool ok = listed.sha256.has_value();
     for (int round = 0; round < kRounds && ok; ++round) {
         ourRuns.push_back(InChild([&] { return DownloadUrlToFile(url.c_str(), ours.c_str()) == 0 ? 0 : 1; }));
         ok = ourRuns.back().ok && HasBodySize(ours);
+        unlink(ours.c_str());
+        // The download of a listed file, sized and hashed as it arrives.
+        checkedRuns.push_back(InChild([&] {
+            FileCheck check(listed);
+            return DownloadUrlToFile(url.c_str(), ours.c_str(), kNoSizeLimit, check) == 0 ? 0 : 1;
+        }));
+        ok = ok && checkedRuns.back().ok && HasBodySize(ours);
         unlink(ours.c_str());
         curlRuns.push_back(InChild([&] {
             execlp("curl", "curl", "-s", "-o", theirs.c_str(), url.c_str(), static_cast<char*>(nullptr));
@@ -123,10 +149,13 @@ int main(int argc, char** argv)
         return 1;
     }
     Run ourRun = Median(ourRuns);
+    Run checkedRun = Median(checkedRuns);
     Run curlRun = Median(curlRuns);
     std::printf("512 MiB from %s into %s, median of %d rounds\n", url.c_str(), directory.c_str(), kRounds);
     Report("DownloadUrlToFile", ourRun);
+    Report("DownloadUrlToFile, checked", checkedRun);
     Report("curl", curlRun);
     std::printf("ratio (ours / curl) %.2f\n", curlRun.seconds / ourRun.seconds);
+    std::printf("ratio (checked / curl) %.2f\n", curlRun.seconds / checkedRun.seconds);
     return 0;
 }

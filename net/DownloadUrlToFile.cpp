@@ -3,7 +3,24 @@
 
 #include "CFile.h"
 
+namespace {
+
+class TakeAnything : public BodyCheck {
+public:
+    bool Take(const char*, DWORD) override { return true; }
+    bool Passed() override { return true; }
+};
+
+}  // namespace
+
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, TransferReport* report)
+{
+    TakeAnything anything;
+    return DownloadUrlToFile(url, localPath, maxBytes, anything, report);
+}
+
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
+                      TransferReport* report)
 {
     ReportedTransfer transfer(report);
     HINTERNET session = OpenInternetSession();
@@ -16,18 +33,19 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
     }
 
     // The body goes to a file beside the target, which replaces the target
-    // only once complete: a failure keeps the old file whole. Downloads are
-    // not forced to disk: after a crash the next run fetches them again, and
-    // the installation syncs every file it puts in place.
+    // only once complete and checked: a failure keeps the old file whole.
+    // Downloads are not forced to disk: after a crash the next run fetches
+    // them again, and the installation syncs every file it puts in place.
     const CString partPath = localPath + ".part";
     CFile file;
     bool stored = false;
     if (file.Open(partPath, CFile::modeCreate | CFile::modeWrite)) {
-        bool complete = ReadBody(request, maxBytes,
-                                 [&file](const char* bytes, DWORD count) { return file.Write(bytes, count); },
-                                 transfer.report());
-        bool closed = file.Close();
-        stored = complete && closed && CFile::Rename(partPath, localPath);
+        const bool complete = ReadBody(
+            request, maxBytes,
+            [&](const char* bytes, DWORD count) { return check.Take(bytes, count) && file.Write(bytes, count); },
+            transfer.report());
+        const bool closed = file.Close();
+        stored = complete && closed && check.Passed() && CFile::Rename(partPath, localPath);
         if (!stored)
             CFile::Remove(partPath);
         if (complete && !stored)

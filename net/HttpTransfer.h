@@ -46,3 +46,22 @@ CString FetchUrlText(CString url, TransferReport* report = nullptr);
 // existing file as it was.
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit,
                       TransferReport* report = nullptr);
+
+// What a caller checks of a body while it arrives: each read's bytes pass
+// through Take before they are written, from the transfer's own buffer.
+class BodyCheck {
+public:
+    // False stops the transfer at once.
+    virtual bool Take(const char* bytes, DWORD count) = 0;
+    // Asked once the whole body has arrived: whether it may appear at its
+    // name.
+    virtual bool Passed() = 0;
+
+protected:
+    ~BodyCheck() = default;
+};
+
+// As above, and the body reaches `localPath` only when `check` took every
+// byte and passed it: a body it stops or refuses leaves nothing behind.
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
+                      TransferReport* report = nullptr);

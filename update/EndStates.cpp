@@ -20,6 +20,11 @@ void showFinalButtons(CTAVROUpdateDlg* dialog, const char* status, const char* s
 
 void ShowFailedState(CTAVROUpdateDlg* dialog) { showFinalButtons(dialog, text::kFailedNetwork, text::kFailedCaption); }
 
+void ShowRefusedState(CTAVROUpdateDlg* dialog)
+{
+    showFinalButtons(dialog, text::kFailedVerification, text::kFailedCaption);
+}
+
 void ShowNoUpdateNeededState(CTAVROUpdateDlg* dialog)
 {
     showFinalButtons(dialog, text::kNoUpdateNeeded, text::kNoUpdateCaption);

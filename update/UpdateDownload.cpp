@@ -1,15 +1,21 @@
 #include "UpdateDownload.h"
 
 #include "EndStates.h"
+#include "ExpectedFile.h"
+#include "FileCheck.h"
 #include "HttpTransfer.h"
 #include "LocalFileName.h"
 #include "PathList.h"
 #include "ProfileAccess.h"
+#include "PublicKey.h"
 #include "RunPaths.h"
 #include "StatusTexts.h"
+#include "UpdateListRules.h"
 #include "VersionRecord.h"
 #include "resource.h"
 
+#include <ctime>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -22,6 +28,37 @@ bool fail(UpdateRun& run, std::initializer_list<LogPart> reason)
     ShowFailedState(run.dialog);
     return false;
 }
+
+// Ends the run in the refused state: the release is not the publisher's,
+// or a file is not the one its list names.
+bool refuse(UpdateRun& run, Refusal refusal, std::initializer_list<LogPart> what)
+{
+    run.log.Line({"refusal: ", RefusalName(refusal)});
+    run.log.End("refused", what);
+    ShowRefusedState(run.dialog);
+    return false;
+}
+
+bool hasPublicKey() { return kUpdatePublicKey[0] != '\0'; }
+
+// The list's bytes as they arrive, for its signature, which covers them
+// exactly; kept only by a program that checks signatures.
+class ListBytes : public BodyCheck {
+public:
+    explicit ListBytes(bool keep) : keep_(keep) {}
+    bool Take(const char* bytes, DWORD count) override
+    {
+        if (keep_)
+            bytes_.append(bytes, count);
+        return true;
+    }
+    bool Passed() override { return true; }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    const bool keep_;
+    std::string bytes_;
+};
 
 void setProgress(UpdateRun& run, int position) { run.dialog->m_progress.SendMessage(PBM_SETPOS, position); }
 
@@ -80,9 +117,34 @@ bool chooseNewVersion(UpdateRun& run, const CString& listPath)
     return IsRecordableVersion(run.newVersion);
 }
 
+CString entryKey(int index)
+{
+    CString key;
+    key.Format("f%d", index);
+    return key;
+}
+
+// The whole release is judged before any file of it is fetched: the list
+// (with a key: signed, of the offered version, newer than the installed
+// one, not expired) and every entry's size and hash (with a key: named by
+// every entry; key or not: well formed where named). An entry missing from
+// the list names no file, so it names no size or hash either.
+Refusal checkRelease(const UpdateRun& run, const CString& listPath, const std::string& listBytes, int fileCount)
+{
+    const ListContext context{kUpdatePublicKey, run.installedVersion, run.offer.version,
+                              static_cast<int64_t>(std::time(nullptr))};
+    Refusal refusal = CheckUpdateList(listBytes, ReadListValues(listPath), context);
+    for (int i = 1; refusal == Refusal::None && i <= fileCount; ++i)
+        if (HasVersionKey(listPath, entryKey(i)))
+            refusal = CheckEntry(ReadEntryValues(listPath, i), kUpdatePublicKey).refusal;
+    return refusal;
+}
+
 // An entry missing from the list names no file and is passed over; one
 // whose URL does not fit the buffer it is read into would fetch, and
-// install, a file the list never named. False once the run has failed.
+// install, a file the list never named. Each file is checked against its
+// entry's size and hash while it arrives, and appears in the staging
+// directory only when it matched. False once the run has ended.
 bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
 {
     const CString staging = StagingDirectory(run.tempDirectory);
@@ -92,24 +154,25 @@ bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
     std::unordered_set<std::string_view> staged;
     for (int i = 1; i <= fileCount; ++i) {
         setProgress(run, 70);
-        CString key;
-        key.Format("f%d", i);
         CString url;
-        const KeyText entry = ReadWholeVersionKey(listPath, key, url);
+        const KeyText entry = ReadWholeVersionKey(listPath, entryKey(i), url);
         if (entry == KeyText::TooLong)
-            return fail(run, {"the list's ", key.GetString(), " is longer than 259 bytes"});
+            return fail(run, {"the list's ", entryKey(i).GetString(), " is longer than 259 bytes"});
         if (entry == KeyText::Missing)
-            run.log.Line({"decision: ", key.GetString(), " is not in the list, passed over"});
+            run.log.Line({"decision: ", entryKey(i).GetString(), " is not in the list, passed over"});
         if (entry == KeyText::Read) {
             const CString name = LocalFileName(url);
             if (!IsStageableName(name))
-                return fail(run, {"the list's ", key.GetString(), " names the file ", name,
+                return fail(run, {"the list's ", entryKey(i).GetString(), " names the file ", name,
                                   ", which cannot be staged safely"});
             CString localPath;
             localPath.Format("%s%s", staging.GetString(), name.GetString());
+            FileCheck check(CheckEntry(ReadEntryValues(listPath, i), kUpdatePublicKey).expected);
             TransferReport transfer;
-            const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, &transfer) == 0;
+            const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, check, &transfer) == 0;
             run.log.Request(url, transfer);
+            if (!arrived && check.Verdict() != Refusal::None)
+                return refuse(run, check.Verdict(), {"the file ", name, " is not the one the list names"});
             if (!arrived)
                 return fail(run, {"the file ", name, " did not arrive"});
             if (staged.insert(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))).second)
@@ -130,8 +193,9 @@ bool DownloadUpdate(UpdateRun& run)
         return fail(run, {"the temporary directory ", run.tempDirectory, " is not an absolute path ending with a separator"});
     const CString listPath = UpdateListPath(run.tempDirectory);
     showListDownloadStarting(run);
+    ListBytes list(hasPublicKey());
     TransferReport transfer;
-    const bool listArrived = DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes, &transfer) == 0;
+    const bool listArrived = DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes, list, &transfer) == 0;
     run.log.Request(run.offer.listUrl, transfer);
     if (!listArrived)
         return fail(run, {"the update list did not arrive"});
@@ -148,6 +212,9 @@ bool DownloadUpdate(UpdateRun& run)
         return fail(run, {"the list's version ", run.newVersion, " would not be recorded exactly"});
     const int fileCount = ReadVersionKeyInt(listPath, "MaxF", 0);
     run.log.Line({"decision: the list names ", fileCount, " files (MaxF), the new version is ", run.newVersion});
+    const Refusal refusal = checkRelease(run, listPath, list.bytes(), fileCount);
+    if (refusal != Refusal::None)
+        return refuse(run, refusal, {"the update list does not hold a release this program may install"});
     run.dialog->m_status.SetWindowText(text::kUpdatingFiles);
     setProgress(run, 0);
 

@@ -68,12 +68,19 @@ TEST_F(ReleaseServingTest, ListsEveryFileInByteOrderWithTheVersionInGbk)
     const std::string gbkVersion = testsupport::Utf8ToGbk("2.0.1.0 \xe6\xad\xa3\xe5\xbc\x8f\xe7\x89\x88");
     const std::string versionPath = "/update/2.0.1.0_20_D5_FD_CA_BD_B0_E6";
 
-    EXPECT_EQ(Get(versionPath + "/list.ini"), "[Version]\r\n"
-                                              "MaxF=3\r\n"
-                                              "f1=" + Base() + versionPath + "/files/TAVROSetUp.exe\r\n"
-                                              "f2=" + Base() + versionPath + "/files/player.dll\r\n"
-                                              "f3=" + Base() + versionPath + "/files/readme.txt\r\n"
-                                              "Ver=" + gbkVersion + "\r\n");
+    EXPECT_EQ(Get(versionPath + "/list.ini"),
+              "[Version]\r\n"
+              "MaxF=3\r\n"
+              "f1=" + Base() + versionPath + "/files/TAVROSetUp.exe\r\n"
+              "s1=10\r\n"
+              "h1=a8076d3d28d21e02012b20eaf7dbf75409a6277134439025f282e368e3305abf\r\n"
+              "f2=" + Base() + versionPath + "/files/player.dll\r\n"
+              "s2=11\r\n"
+              "h2=7f36cebedbad5c83bd1d68f383c837aafcc64aefc45b7423f55dbc0c4cc8f49b\r\n"
+              "f3=" + Base() + versionPath + "/files/readme.txt\r\n"
+              "s3=10\r\n"
+              "h3=d8165a24c6e4ad26a7f9888c6ff16ddb1d2028247d97890e26f82a2be0e7b178\r\n"
+              "Ver=" + gbkVersion + "\r\n");
     EXPECT_EQ(Get("/index.asp?action=Auto"), "TAVRO#" + gbkVersion + "#" + Base() + versionPath + "/list.ini#");
 }
 

@@ -86,7 +86,7 @@ TEST_F(ReleaseTreeTest, HoldsTheReplyTheListAndEachFileUnderTheVersionsOwnDirect
                                                    "update/2.0.1.0/files/TAVROSetUp.exe",
                                                    "update/2.0.1.0/files/player.dll", "update/2.0.1.0/list.ini"}));
     EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
-    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), UpdateList(Load("2.0.1.0")));
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), ListTextAt(ReleaseList(Load("2.0.1.0")), {}, 0));
     for (const char* name : {"player.dll", "TAVROSetUp.exe"})
         EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/") + name), ReadFile(release_ / name)) << name;
     // A web server reads the tree as a user of its own.

@@ -73,18 +73,21 @@ void RunFixture::ReplyVersion(const std::string& body)
 
 std::string SetupProgram() { return "#!/bin/sh\npwd > setup-ran.txt\n"; }
 
-std::string RunFixture::ListFor(const std::vector<ReleaseFile>& files, const std::optional<std::string>& version) const
+std::string RunFixture::ListFor(const std::vector<ReleaseFile>& files, const std::optional<std::string>& version,
+                                const ListSigning& signing) const
 {
-    update_list::UpdateList list{{}, version};
+    update_list::UpdateList list{{}, version, signing.expires};
     for (const ReleaseFile& file : files)
-        list.files.push_back({server.Url("/files/" + file.name)});
-    return update_list::ListText(list);
+        list.files.push_back(update_list::DescribedFile(server.Url("/files/" + file.name), file.bytes));
+    const std::string text = update_list::ListText(list);
+    return signing.key == nullptr ? text : update_list::SignedListText(text, *signing.key);
 }
 
-void RunFixture::ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files)
+void RunFixture::ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files,
+                              const ListSigning& signing)
 {
     ReplyVersion(update_list::VersionReply(version, server.Url("/list.ini")));
-    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(files, version)));
+    server.Route("/list.ini", httpfixture::Reply::Body(ListFor(files, version, signing)));
     for (const ReleaseFile& file : files)
         server.Route("/files/" + file.name, httpfixture::Reply::Body(file.bytes));
 }

@@ -15,6 +15,7 @@
 #include "TempDir.h"
 #include "WindowInspection.h"
 #include "httpfixture/Server.h"
+#include "update_list/SigningKey.h"
 
 namespace testsupport {
 
@@ -36,6 +37,13 @@ struct ReleaseFile {
     std::string bytes;
 };
 
+// How a served list is signed: with `key` (none: not at all), and expiring
+// at `expires` (UTC seconds since 1970).
+struct ListSigning {
+    const update_list::SigningKey* key = nullptr;
+    std::optional<int64_t> expires = std::nullopt;
+};
+
 // The bytes of a setup program that writes its working directory into
 // "setup-ran.txt" there.
 std::string SetupProgram();
@@ -47,11 +55,13 @@ protected:
 
     void ReplyVersion(const std::string& body);
     // Offers `version` with an update list at /list.ini naming each file at
-    // /files/NAME, and serves them.
-    void ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files);
+    // /files/NAME with its size and hash, and serves them.
+    void ServeRelease(const std::string& version, const std::vector<ReleaseFile>& files,
+                      const ListSigning& signing = {});
     // The update list's text for `files`, as ServeRelease writes it, with
     // `version` as its "Ver" or none.
-    std::string ListFor(const std::vector<ReleaseFile>& files, const std::optional<std::string>& version) const;
+    std::string ListFor(const std::vector<ReleaseFile>& files, const std::optional<std::string>& version,
+                        const ListSigning& signing = {}) const;
     // Waits up to `patience` for the setup program's marker; its text, or ""
     // if none came.
     std::string WaitForSetupMarker(std::chrono::milliseconds patience = std::chrono::seconds(10)) const;

@@ -142,7 +142,7 @@ TEST_F(WholeRun, NamesThatCannotBeStagedSafelyFailTheRunBeforeAnyCopy)
         SCOPED_TRACE(testing::Message() << "name \"" << name << '"');
         ServeRelease("2.0.1.0", twoFiles);
         server.Route("/list.ini",
-                     httpfixture::Reply::Body(ListFor({{"a.dll", ""}, {name, ""}, {"b.exe", ""}}, std::nullopt)));
+                     httpfixture::Reply::Body(ListFor({twoFiles[0], {name, ""}, twoFiles[1]}, std::nullopt)));
         const RunOutcome run = Run();
         EXPECT_EQ(lastChanges(run, kFailed.size()), kFailed);
         EXPECT_TRUE(InstalledNames().empty());

@@ -9,8 +9,11 @@ namespace release_server {
 
 const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
-    "                            [--close-connections]\n"
-    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT\n"
+    "                            [--close-connections] [SIGNING]\n"
+    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [SIGNING]\n"
+    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [SIGNING]\n"
+    "       tavro-release-server --sign-key FILE --print-public-key\n"
+    "with SIGNING: --sign-key FILE [--valid-days N]\n"
     "Serves the release in DIR, every regular file directly inside it, to TAVROUpdate:\n"
     "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
     "  GET /update/V/list.ini           the update list, naming <base URL>/update/V/files/NAME for each file\n"
@@ -27,19 +30,37 @@ const char kUsage[] =
     "  --write-tree ROOT  write the same paths as files into ROOT and exit, for serving the\n"
     "                     release from another web server at the base URL. The reply is\n"
     "                     written last; earlier versions stay in ROOT/update/\n"
+    "  --write-list FILE  write only the update list to FILE, print the version reply and exit\n"
+    "  --sign-key FILE    sign each update list with the P-256 private key in FILE (PEM, from\n"
+    "                     openssl ecparam -name prime256v1 -genkey -noout -out FILE); without\n"
+    "                     it a list names each file's size and SHA-256, but is not signed\n"
+    "  --valid-days N     a signed list expires N days after it was signed (default 30; 0: never)\n"
+    "  --print-public-key print the signing key's public half, as UPDATE_PUBLIC_KEY takes it\n"
     "Prints \"listening on http://ADDRESS:PORT\" once ready, one line per request after it,\n"
     "and runs until SIGTERM or SIGINT.\n";
 
 namespace {
 
-bool ParsePort(const char* text, unsigned& port)
+bool ParseNumber(const char* text, unsigned long largest, unsigned& number)
 {
     char* end = nullptr;
     errno = 0;
     const unsigned long parsed = std::strtoul(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || parsed > 65535)
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || parsed > largest)
         return false;
-    port = static_cast<unsigned>(parsed);
+    number = static_cast<unsigned>(parsed);
+    return true;
+}
+
+// Days enough for any release, few enough that the expiry stays a date.
+constexpr unsigned long kMostValidDays = 36500;
+
+bool ParseValidDays(const char* text, std::optional<unsigned>& days)
+{
+    unsigned parsed = 0;
+    if (!ParseNumber(text, kMostValidDays, parsed))
+        return false;
+    days = parsed;
     return true;
 }
 
@@ -56,10 +77,18 @@ bool IsUnspecifiedAddress(const std::string& address)
 
 bool Check(const Options& options)
 {
+    if (options.printPublicKey)
+        return !options.signingKey.empty() || Fail("--print-public-key needs --sign-key");
     if (options.directory.empty() || options.version.empty())
         return Fail("--dir and --version are needed");
+    if (!options.treeDirectory.empty() && !options.listFile.empty())
+        return Fail("--write-tree and --write-list exclude each other");
     if (!options.treeDirectory.empty() && options.baseUrl.empty())
         return Fail("--write-tree needs --base-url: the list holds the address of each file");
+    if (!options.listFile.empty() && options.baseUrl.empty())
+        return Fail("--write-list needs --base-url: the list holds the address of each file");
+    if (options.validDays && options.signingKey.empty())
+        return Fail("--valid-days needs --sign-key: only a signed list's expiry is checked");
     if (options.baseUrl.empty() && IsUnspecifiedAddress(options.bind))
         return Fail("--bind " + options.bind + " needs --base-url: clients cannot reach that address");
     return true;
@@ -80,6 +109,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv)
             options.connections = httpfixture::ConnectionPolicy::CloseEach;
             continue;
         }
+        if (option == "--print-public-key") {
+            options.printPublicKey = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             Fail(option + " needs a value");
             return std::nullopt;
@@ -91,12 +124,18 @@ std::optional<Options> ParseCommandLine(int argc, char** argv)
             options.version = value;
         else if (option == "--base-url")
             options.baseUrl = value;
-        else if (option == "--port" && ParsePort(value, options.port))
+        else if (option == "--port" && ParseNumber(value, 65535, options.port))
+            continue;
+        else if (option == "--valid-days" && ParseValidDays(value, options.validDays))
             continue;
         else if (option == "--bind")
             options.bind = value;
         else if (option == "--write-tree")
             options.treeDirectory = value;
+        else if (option == "--write-list")
+            options.listFile = value;
+        else if (option == "--sign-key")
+            options.signingKey = value;
         else {
             Fail("bad option " + option + " " + value);
             return std::nullopt;

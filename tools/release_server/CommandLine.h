@@ -10,6 +10,7 @@ namespace release_server {
 
 struct Options {
     bool help = false;
+    bool printPublicKey = false;  // of the signing key, and nothing else
     std::string directory;
     std::string version;  // as given, UTF-8
     std::string baseUrl;  // empty: http://BIND:PORT
@@ -17,6 +18,9 @@ struct Options {
     std::string bind = "127.0.0.1";
     std::string treeDirectory;  // set: write the release there instead of serving
     httpfixture::ConnectionPolicy connections = httpfixture::ConnectionPolicy::KeepAlive;
+    std::string listFile;       // set: write only the list there and print the reply
+    std::string signingKey;     // set: the PEM file lists are signed with
+    std::optional<unsigned> validDays;
 };
 
 extern const char kUsage[];

@@ -1,15 +1,21 @@
 #include "ReleaseRoutes.h"
 
-#include "ReleaseTexts.h"
-
+#include <ctime>
 #include <filesystem>
 
 namespace release_server {
 
-void ServeRelease(httpfixture::Server& server, const Release& release)
+void ServeRelease(httpfixture::Server& server, const Release& release, const ListSigning& signing)
 {
     server.Route(kReplyPath, httpfixture::Reply::Body(VersionReply(release)));
-    server.Route(ListPath(release), httpfixture::Reply::Body(UpdateList(release)));
+    const update_list::UpdateList list = ReleaseList(release);
+    if (signing.sign) {
+        server.Route(ListPath(release), httpfixture::Reply([list, signing](httpfixture::Exchange& exchange) {
+                         httpfixture::Reply::Body(ListTextAt(list, signing, std::time(nullptr)))(exchange);
+                     }));
+    } else {
+        server.Route(ListPath(release), httpfixture::Reply::Body(ListTextAt(list, signing, 0)));
+    }
     for (const std::string& name : release.fileNames)
         server.Route(FilePath(release, name),
                      httpfixture::Reply::File((std::filesystem::path(release.directory) / name).string()));

@@ -2,13 +2,19 @@
 // query is not looked at, as a static file server would not either), the
 // update list, and each file of the release, read from disk when asked
 // for. Every other path, ".." included, gets 404.
+//
+// The list's sizes and hashes are those of the files when the routes were
+// made: a file changed after that is refused by the clients, so publish a
+// changed release as a new version. A signed list is signed anew for each
+// request, so that it never expires on a server that keeps running.
 #pragma once
 
 #include "Release.h"
+#include "ReleaseTexts.h"
 #include "httpfixture/Server.h"
 
 namespace release_server {
 
-void ServeRelease(httpfixture::Server& server, const Release& release);
+void ServeRelease(httpfixture::Server& server, const Release& release, const ListSigning& signing = {});
 
 }  // namespace release_server

@@ -1,20 +1,55 @@
 #include "ReleaseTexts.h"
 
-#include "update_list/UpdateList.h"
+#include "Crypto.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
 
 namespace release_server {
+
+namespace {
+
+update_list::ListedFile DescribedFileAt(const std::string& url, const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    crypto::Sha256 hash;
+    std::vector<char> buffer(1 << 20);
+    uint64_t size = 0;
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        hash.Update(buffer.data(), static_cast<size_t>(in.gcount()));
+        size += static_cast<uint64_t>(in.gcount());
+    }
+    const std::optional<crypto::Sha256Digest> digest = hash.Finish();
+    if (!in.eof() || in.bad() || !digest)
+        throw std::runtime_error("cannot read " + path.string() + " to hash it");
+    return {url, size, update_list::HexOf(*digest)};
+}
+
+}  // namespace
 
 std::string VersionReply(const Release& release)
 {
     return update_list::VersionReply(release.version, ListUrl(release));
 }
 
-std::string UpdateList(const Release& release)
+update_list::UpdateList ReleaseList(const Release& release)
 {
     update_list::UpdateList list{{}, release.version};
     for (const std::string& name : release.fileNames)
-        list.files.push_back({FileUrl(release, name)});
-    return update_list::ListText(list);
+        list.files.push_back(DescribedFileAt(FileUrl(release, name), std::filesystem::path(release.directory) / name));
+    return list;
+}
+
+std::string ListTextAt(update_list::UpdateList list, const ListSigning& signing, int64_t now)
+{
+    if (!signing.sign)
+        return update_list::ListText(list);
+    if (signing.validDays > 0)
+        list.expires = now + int64_t{86400} * signing.validDays;
+    const std::string text = update_list::ListText(list);
+    return update_list::WithSignatureLine(text, signing.sign(text));
 }
 
 }  // namespace release_server

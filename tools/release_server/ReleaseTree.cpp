@@ -4,6 +4,7 @@
 #include "ReleaseTexts.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -21,6 +22,7 @@ struct Placement {
     fs::path target;
     fs::path source;  // empty for a text
     std::string text;
+    bool isList = false;
     bool needed = true;
 };
 
@@ -65,15 +67,25 @@ bool AlreadyThere(const Placement& placement)
                                     : SameFiles(placement.source, placement.target);
 }
 
+// Whether the tree's list is this one signed at another time: the same
+// files and version, another expiry and signature.
+bool IsSameListSignedAgain(const Placement& placement)
+{
+    return placement.isList && fs::is_regular_file(placement.target) &&
+           update_list::WithoutValidityLines(ReadWhole(placement.target)) ==
+               update_list::WithoutValidityLines(placement.text);
+}
+
 // Marks what the tree holds already. A version a client may be fetching is
 // never changed under it: a tree that holds it must hold the same, as after
-// a run that was cut short, or after the same run again.
+// a run that was cut short, or after the same run again. Only its list may
+// be signed anew, which gives it a new expiry.
 void CheckWhatIsThere(std::vector<Placement>& placements, const Release& release, const std::string& root)
 {
     std::string changed;
     for (Placement& placement : placements) {
         placement.needed = !AlreadyThere(placement);
-        if (placement.needed && fs::exists(fs::symlink_status(placement.target)))
+        if (placement.needed && fs::exists(fs::symlink_status(placement.target)) && !IsSameListSignedAgain(placement))
             changed += "\n  " + placement.target.string();
     }
     if (!changed.empty())
@@ -94,13 +106,14 @@ void Place(const Placement& placement)
 
 }  // namespace
 
-void WriteReleaseTree(const Release& release, const std::string& rootText)
+void WriteReleaseTree(const Release& release, const std::string& rootText, const ListSigning& signing)
 {
     const fs::path root(rootText);
     std::vector<Placement> placements;
     for (const std::string& name : release.fileNames)
         placements.push_back({InTree(root, FilePath(release, name)), fs::path(release.directory) / name, ""});
-    placements.push_back({InTree(root, ListPath(release)), "", UpdateList(release)});
+    placements.push_back(
+        {InTree(root, ListPath(release)), "", ListTextAt(ReleaseList(release), signing, std::time(nullptr)), true});
     CheckWhatIsThere(placements, release, rootText);
 
     // A release has at least one file, and the list comes last.

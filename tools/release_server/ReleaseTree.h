@@ -11,10 +11,12 @@
 // each step is on disk before the next begins, so a client is never offered
 // a version whose list or files are not all there. An earlier version's
 // directory is left as it is: a client that read its reply before the
-// switch still finds its list and files.
+// switch still finds its list and files. Writing the same release again
+// signs its list anew, with a new expiry.
 #pragma once
 
 #include "Release.h"
+#include "ReleaseTexts.h"
 
 #include <string>
 
@@ -24,6 +26,6 @@ namespace release_server {
 // std::runtime_error, saying why, when a step fails, and, before anything
 // is written, when `root` already holds this version with other contents:
 // a published version never changes, since clients may be fetching it.
-void WriteReleaseTree(const Release& release, const std::string& root);
+void WriteReleaseTree(const Release& release, const std::string& root, const ListSigning& signing = {});
 
 }  // namespace release_server

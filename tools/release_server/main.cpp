@@ -1,32 +1,62 @@
 // tavro-release-server: publishes a release to TAVROUpdate clients, or
-// writes it as a static tree for another web server.
+// writes it as a static tree, or only its update list, for another web
+// server; signs the lists with the publisher's key when given one.
 #include "BaseUrl.h"
 #include "CommandLine.h"
+#include "PlacedFile.h"
 #include "Release.h"
 #include "ReleaseRoutes.h"
+#include "ReleaseTexts.h"
 #include "ReleaseTree.h"
 #include "RequestLog.h"
 #include "httpfixture/Server.h"
+#include "update_list/SigningKey.h"
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
+#include <memory>
 #include <pthread.h>
 
 using namespace release_server;
 
 namespace {
 
+ListSigning SigningOf(const Options& options)
+{
+    if (options.signingKey.empty())
+        return {};
+    auto key = std::make_shared<update_list::SigningKey>(update_list::SigningKey::FromPemFile(options.signingKey));
+    return {[key](const std::string& bytes) { return key->Sign(bytes); },
+            options.validDays.value_or(kDefaultValidDays)};
+}
+
+void PrintPublicKey(const Options& options)
+{
+    std::printf("%s\n", update_list::SigningKey::FromPemFile(options.signingKey).PublicKeyText().c_str());
+}
+
 void WriteTree(const Options& options)
 {
+    const ListSigning signing = SigningOf(options);
     const Release release = LoadRelease(options.directory, options.version, options.baseUrl);
-    WriteReleaseTree(release, options.treeDirectory);
+    WriteReleaseTree(release, options.treeDirectory, signing);
     std::printf("%s/index.asp offers %s: %s\n", options.treeDirectory.c_str(), options.version.c_str(),
                 ListUrl(release).c_str());
 }
 
+void WriteList(const Options& options)
+{
+    const ListSigning signing = SigningOf(options);
+    const Release release = LoadRelease(options.directory, options.version, options.baseUrl);
+    PlaceText(options.listFile, ListTextAt(ReleaseList(release), signing, std::time(nullptr)));
+    std::printf("%s\n", VersionReply(release).c_str());
+}
+
 void Serve(const Options& options)
 {
+    const ListSigning signing = SigningOf(options);
     // Blocked before the server's threads start, so they inherit the mask
     // and the signals reach only sigwait below.
     sigset_t endSignals;
@@ -40,7 +70,7 @@ void Serve(const Options& options)
     const Release release =
         LoadRelease(options.directory, options.version, options.baseUrl.empty() ? address : options.baseUrl);
     LogRequestsToStdout(server);
-    ServeRelease(server, release);
+    ServeRelease(server, release, signing);
     std::printf("listening on %s\n", address.c_str());
     std::fflush(stdout);
     int received = 0;
@@ -61,10 +91,14 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
-        if (options->treeDirectory.empty())
-            Serve(*options);
-        else
+        if (options->printPublicKey)
+            PrintPublicKey(*options);
+        else if (!options->treeDirectory.empty())
             WriteTree(*options);
+        else if (!options->listFile.empty())
+            WriteList(*options);
+        else
+            Serve(*options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tavro-release-server: %s\n", error.what());
         return 1;

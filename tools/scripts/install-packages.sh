@@ -3,7 +3,7 @@
 #   install-packages.sh build|tests|demo|windows
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev
+build=(cmake g++ make pkg-config libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev
        libgtk-3-dev curl python3)
 desktop=(xvfb xdotool imagemagick fonts-wqy-microhei)
 # The kill tests stop the program at chosen system calls; chattr marks files

@@ -48,17 +48,18 @@ void UpdaterFixture::ReplyVersion(const std::string& body)
     server.Route(testsupport::kEndpointPath, httpfixture::Reply::Body(body));
 }
 
-release_server::Release UpdaterFixture::ServeRelease(const std::string& directory, const std::string& version)
+release_server::Release UpdaterFixture::ServeRelease(const std::string& directory, const std::string& version,
+                                                     const release_server::ListSigning& signing)
 {
     const release_server::Release release = release_server::LoadRelease(directory, version, server.Url(""));
-    release_server::ServeRelease(server, release);
+    release_server::ServeRelease(server, release, signing);
     return release;
 }
 
-DialogProbe UpdaterFixture::StartProgram()
+DialogProbe UpdaterFixture::StartProgram(const std::string& program)
 {
     program_.reset();
-    program_ = std::make_unique<UpdaterProcess>(WindowsPath(TAVRO_E2E_UPDATER), install_->path().string());
+    program_ = std::make_unique<UpdaterProcess>(WindowsPath(program), install_->path().string());
     HWND dialog = program_->WaitForDialog(kTitle, kDialogTimeoutMs);
     if (dialog == nullptr)
         throw std::runtime_error("the dialog did not come up");

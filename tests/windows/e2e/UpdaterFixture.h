@@ -17,6 +17,7 @@
 #include "DialogProbe.h"
 #include "RecordDirectory.h"
 #include "Release.h"
+#include "ReleaseTexts.h"
 #include "TempDir.h"
 #include "UpdaterProcess.h"
 #include "httpfixture/Server.h"
@@ -34,14 +35,16 @@ protected:
     // The endpoint's reply, alone.
     void ReplyVersion(const std::string& body);
     // Serves the release in `directory` as `version` through the release
-    // server's own routes: the reply, the update list and each file, read
-    // when asked for. A test may replace any route afterwards.
-    release_server::Release ServeRelease(const std::string& directory, const std::string& version);
+    // server's own routes: the reply, the update list (with each file's
+    // size and hash, signed as `signing` says) and each file, read when
+    // asked for. A test may replace any route afterwards.
+    release_server::Release ServeRelease(const std::string& directory, const std::string& version,
+                                         const release_server::ListSigning& signing = {});
 
-    // Starts the program in the install directory and waits for its
-    // dialog; throws std::runtime_error when none comes up. A program still
-    // running from an earlier start is killed first.
-    DialogProbe StartProgram();
+    // Starts the program (the build at `program`) in the install directory
+    // and waits for its dialog; throws std::runtime_error when none comes
+    // up. A program still running from an earlier start is killed first.
+    DialogProbe StartProgram(const std::string& program = TAVRO_E2E_UPDATER);
     // Clicks Start and waits until the run has ended: Close, disabled from
     // the click on, is enabled again. False when that took too long.
     bool ClickStartAndWaitForTheEnd(const DialogProbe& dialog);

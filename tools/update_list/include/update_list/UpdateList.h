@@ -7,6 +7,9 @@
 // real checks what a client can read (tools/release_server).
 #pragma once
 
+#include "Crypto.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,23 +17,47 @@
 namespace update_list {
 
 // One file of an update. The client installs it under the text after the
-// last '/' of its URL.
+// last '/' of its URL, and checks the size and the hash that are given.
 struct ListedFile {
     std::string url;
+    std::optional<uint64_t> size = std::nullopt;
+    std::optional<std::string> sha256 = std::nullopt;  // 64 lower-case hex digits
 };
 
-// Section "Version": "MaxF" the number of files, "f1".."fN" their URLs in
-// this order, then "Ver", the version the client records once they are
-// installed.
+// Section "Version": "MaxF" the number of files; for each file in this
+// order "f<i>" its URL, "s<i>" its size in bytes and "h<i>" its SHA-256;
+// then "Ver", the version the client records once they are installed, and
+// "Expires", when a signed list stops being accepted. Old clients read
+// only MaxF, the f<i> and Ver, and ignore the rest.
 struct UpdateList {
     std::vector<ListedFile> files;
     // No value: no "Ver" key, and the client records the version the
     // endpoint offered.
     std::optional<std::string> version;
+    // UTC seconds since 1970; no value: the list never expires.
+    std::optional<int64_t> expires = std::nullopt;
 };
+
+// A file of `bytes` at `url`, with their size and SHA-256.
+ListedFile DescribedFile(std::string url, const std::string& bytes);
+// The digest as 64 lower-case hex digits.
+std::string HexOf(const crypto::Sha256Digest& digest);
 
 // The list as an INI file in CRLF lines.
 std::string ListText(const UpdateList& list);
+
+// `listText` followed by its last line, "Sig=" and base64 of `signature`
+// (r || s, as SigningKey::Sign makes it): the signature covers exactly
+// the bytes before that line.
+std::string WithSignatureLine(const std::string& listText, const std::string& signature);
+
+// A list's text without the lines that change each time it is signed, its
+// last line "Sig=..." and the "Expires=..." line before it: two lists that
+// agree on this name the same files and the same version.
+std::string WithoutValidityLines(const std::string& listText);
+
+// `bytes` in base64, the standard alphabet with padding.
+std::string Base64(const std::string& bytes);
 
 // "TAVRO#<version>#<listUrl>#": the client reads the version between the
 // first and the second '#', the list's URL between the second and the third.

@@ -1,0 +1,36 @@
+// What an update list says of each file besides its URL: "s<i>", its size
+// in bytes (decimal), and "h<i>", its SHA-256 (64 lower-case hex digits).
+// Old lists have neither. Whatever an entry names is checked on every
+// build, key or not, so that a stale or truncated copy is never installed;
+// with the publisher's key built in, every entry must name both.
+#pragma once
+
+#include "Crypto.h"
+#include "ReleaseRefusal.h"
+#include "framework.h"
+
+#include <cstdint>
+#include <optional>
+
+struct ExpectedFile {
+    std::optional<uint64_t> size;
+    std::optional<crypto::Sha256Digest> sha256;
+};
+
+// The entry's keys as the profile functions read them, nullopt where a key
+// is missing.
+struct EntryValues {
+    std::optional<CString> size;    // "s<i>"
+    std::optional<CString> sha256;  // "h<i>"
+};
+
+// Entry `index` (1 for "s1" and "h1") of the list at `listPath`.
+EntryValues ReadEntryValues(const CString& listPath, int index);
+
+struct CheckedEntry {
+    Refusal refusal = Refusal::None;  // EntryMalformed or EntryUnchecked
+    ExpectedFile expected;
+};
+
+// The entry's size and hash; `publicKey` as built in (empty: no key).
+CheckedEntry CheckEntry(const EntryValues& values, const char* publicKey);

@@ -1,0 +1,29 @@
+#include "ListKeys.h"
+
+#include "ProfileAccess.h"
+
+#include <limits>
+
+std::optional<CString> ReadOptionalListKey(const CString& listPath, const CString& key)
+{
+    if (!HasVersionKey(listPath, key))
+        return std::nullopt;
+    return ReadVersionKey(listPath, key, "");
+}
+
+std::optional<uint64_t> ParseDecimal(const CString& text)
+{
+    if (text.IsEmpty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char ch = text[i];
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+        const auto digit = static_cast<uint64_t>(ch - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}

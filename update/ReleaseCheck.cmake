@@ -1,0 +1,26 @@
+# The checks of a signed release, part of the update run, and the public
+# key it is checked with.
+target_sources(tavro_update PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExpectedFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListSignature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReleaseRefusal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdateListRules.cpp)
+target_link_libraries(tavro_update PUBLIC tavro_crypto)
+
+# tavro_check_public_key(NAME KEY): stops the configuration unless KEY is
+# empty or could be a public key: base64 of the uncompressed P-256 point,
+# 65 bytes beginning with 0x04, so 88 characters: "B", one of A-P, 84 more,
+# one whose last two bits are zero, and "=". Whether the point lies on the
+# curve only the platform can tell: a program built with one that does not
+# refuses every release.
+function(tavro_check_public_key name key)
+  string(LENGTH "${key}" length)
+  if(NOT key STREQUAL "" AND (NOT length EQUAL 88 OR NOT key MATCHES "^B[A-P][A-Za-z0-9+/]*[AEIMQUYcgkosw048]=$"))
+    message(FATAL_ERROR "${name}: \"${key}\" is no public key: base64 of an uncompressed P-256 point "
+                        "has 88 characters, begins with \"B\" and ends with \"=\". "
+                        "Print the key with: tavro-release-server --sign-key FILE --print-public-key")
+  endif()
+endfunction()
