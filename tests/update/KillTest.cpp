@@ -127,6 +127,30 @@ struct Ended {
 Ended start(const Machine& machine, const Lines& arguments,
             std::chrono::milliseconds killAfter = std::chrono::milliseconds::zero())
 {
+    // Everything the child needs is made before the fork: the tests run
+    // trials on several threads, and a child of a threaded process that
+    // allocates (setenv, a vector) can wait for ever on a lock another
+    // thread held at the fork.
+    std::vector<std::string> environment{"XDG_CONFIG_HOME=" + machine.config, "TMPDIR=" + machine.temp};
+    // LeakSanitizer cannot work under ptrace, and fails the program.
+    if (arguments.front() == "strace")
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (name != "XDG_CONFIG_HOME=" && name != "TMPDIR=" &&
+            !(name == "ASAN_OPTIONS=" && arguments.front() == "strace"))
+            environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
     int out[2];
     if (pipe(out) != 0)
         return {};
@@ -137,16 +161,7 @@ Ended start(const Machine& machine, const Lines& arguments,
         close(out[1]);
         if (chdir(machine.install.c_str()) != 0)
             _exit(126);
-        setenv("XDG_CONFIG_HOME", machine.config.c_str(), 1);
-        setenv("TMPDIR", machine.temp.c_str(), 1);
-        // LeakSanitizer cannot work under ptrace, and fails the program.
-        if (arguments.front() == "strace")
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
