@@ -23,6 +23,12 @@ std::string ReadAll(int fd)
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments)
 {
+    // Made before the fork: a child of a threaded process must not
+    // allocate, or it may wait for ever on a lock held at the fork.
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     int out[2];
     int err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
@@ -37,10 +43,6 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments)
         ::close(out[1]);
         ::close(err[0]);
         ::close(err[1]);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
