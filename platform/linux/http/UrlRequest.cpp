@@ -1,7 +1,7 @@
 #include "UrlRequest.h"
 
 #include "ConnectionPool.h"
-#include "TransferHandles.h"
+#include "MultiHandles.h"
 #include "TransferTimeouts.h"
 
 #include <algorithm>
@@ -101,11 +101,10 @@ std::unique_ptr<UrlRequest> UrlRequest::Open(const RequestSettings& settings)
 
 bool UrlRequest::Configure(const RequestSettings& settings)
 {
-    TransferHandles handles;
-    if (!TakeTransferHandles(handles))
+    multi_ = TakeMultiHandle();
+    easy_ = curl_easy_init();
+    if (multi_ == nullptr || easy_ == nullptr)
         return false;
-    multi_ = handles.multi;
-    easy_ = handles.easy;
     for (const std::string& header : settings.headers) {
         curl_slist* grown = curl_slist_append(headers_, header.c_str());
         if (grown == nullptr)
@@ -146,14 +145,12 @@ bool UrlRequest::Configure(const RequestSettings& settings)
 UrlRequest::~UrlRequest()
 {
     if (multi_ != nullptr) {
-        if (!added_ || curl_multi_remove_handle(multi_, easy_) == CURLM_OK) {
-            ReturnTransferHandles({multi_, easy_});
-        } else {
-            // Still holding the transfer: not idle.
-            curl_multi_cleanup(multi_);
-            curl_easy_cleanup(easy_);
-        }
+        if (!added_ || curl_multi_remove_handle(multi_, easy_) == CURLM_OK)
+            ReturnMultiHandle(multi_);
+        else
+            curl_multi_cleanup(multi_);  // still holding the transfer: not idle
     }
+    curl_easy_cleanup(easy_);
     curl_slist_free_all(headers_);
 }
 

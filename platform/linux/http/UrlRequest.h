@@ -58,8 +58,7 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static int OnConnected(void* self, char*, char*, int, int);
 
-    // Taken from the idle ones (TransferHandles.h), and given back.
-    CURLM* multi_ = nullptr;
+    CURLM* multi_ = nullptr;  // taken from the idle ones, and given back
     CURL* easy_ = nullptr;
     bool added_ = false;  // easy_ is in multi_
     curl_slist* headers_ = nullptr;
