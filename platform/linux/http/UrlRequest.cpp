@@ -26,6 +26,11 @@ constexpr int kConnectPollMs = 1000;
 // again, and a chunk this small is still in the processor's cache for the
 // second copy. On loopback it beat 16, 24, 48, 64 and 256 KiB.
 constexpr long kReceiveBufferSize = 32768;
+// libcurl goes on receiving while the socket has data, and copies each
+// chunk it is refused in order to give it again after the pause. Taking a
+// second chunk before refusing one saves a third of those copies: 0.92 to
+// 0.99 of curl's throughput on loopback. So less than three chunks wait.
+constexpr size_t kHeldBeforePause = 2 * kReceiveBufferSize;
 
 void InitialiseCurlOnce()
 {
@@ -137,7 +142,7 @@ bool UrlRequest::Configure(const RequestSettings& settings)
     // An empty proxy name turns off the environment's proxies.
     if (ok && !settings.useProxy)
         ok = curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
-    held_.reserve(kReceiveBufferSize);
+    held_.reserve(kHeldBeforePause + kReceiveBufferSize);
     added_ = ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
     return added_;
 }
@@ -276,9 +281,9 @@ size_t UrlRequest::OnBody(char* data, size_t size, size_t count, void* self)
 {
     auto* request = static_cast<UrlRequest*>(self);
     size_t length = size * count;
-    // Keep back nothing more than one chunk: libcurl holds the next one for
-    // us and stops receiving until we ask again.
-    if (!request->held_.empty()) {
+    // Keep back no more than kHeldBeforePause: libcurl holds the next chunk
+    // for us and stops receiving until we ask again.
+    if (request->held_.size() >= kHeldBeforePause) {
         request->paused_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -291,7 +296,7 @@ size_t UrlRequest::OnBody(char* data, size_t size, size_t count, void* self)
         request->room_ -= direct;
         request->delivered_ += direct;
     }
-    request->held_.assign(data + direct, data + length);
+    request->held_.insert(request->held_.end(), data + direct, data + length);
     return length;
 }
 

@@ -1,6 +1,6 @@
 // One HTTP GET driven step by step by libcurl, so that the body is pulled by
-// the reader: the transfer is paused while nobody reads, and at most one of
-// libcurl's write chunks waits here between reads.
+// the reader: the transfer is paused while nobody reads, and less than three
+// of libcurl's write chunks wait here between reads.
 #pragma once
 
 #include "HandleTable.h"
@@ -80,7 +80,7 @@ private:
     size_t room_ = 0;
     size_t delivered_ = 0;
 
-    // What arrived when the reader had no room left: at most one chunk.
+    // What arrived when the reader had no room left: less than three chunks.
     std::vector<char> held_;
     size_t heldOffset_ = 0;
 };
