@@ -3,7 +3,6 @@
 #include "TransferLimits.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -112,7 +111,9 @@ bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& si
     if (kind == Announced::Length && announced > maxBytes)
         return fail(End::TooLong);
 
-    std::vector<char> buffer(kTransferBufferSize, '\0');
+    // On the stack: a heap block this size, taken and given back for every
+    // file, has the allocator hand its pages back and fault them in again.
+    char buffer[kTransferBufferSize];
     SpeedCheck speed;
     unsigned long long& received = report.bytes;
     for (;;) {
@@ -124,7 +125,7 @@ bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& si
             return fail(End::ReadFailed);
         const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
         DWORD count = 0;
-        if (!InternetReadFile(request, buffer.data(), ask, &count))
+        if (!InternetReadFile(request, buffer, ask, &count))
             return fail(End::ReadFailed);
         if (count == 0) {
             if (kind == Announced::Length && received != announced)
@@ -135,7 +136,7 @@ bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& si
         received += count;
         if (received > maxBytes)
             return fail(End::TooLong);
-        if (!sink(buffer.data(), count))
+        if (!sink(buffer, count))
             return fail(End::NotStored);
         if (!speed.Keeps(count))
             return fail(End::TooSlow);

@@ -142,7 +142,6 @@ bool UrlRequest::Configure(const RequestSettings& settings)
     // An empty proxy name turns off the environment's proxies.
     if (ok && !settings.useProxy)
         ok = curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
-    held_.reserve(kHeldBeforePause + kReceiveBufferSize);
     added_ = ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
     return added_;
 }
