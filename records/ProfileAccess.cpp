@@ -18,13 +18,16 @@ int ReadVersionKeyInt(const CString& file, const char* key, int defaultValue)
 
 bool HasVersionKey(const CString& file, const char* key)
 {
-    // No value can be both of these defaults, so a key that reads as either
-    // one is present.
+    // A key that reads as anything but the default given is present; one
+    // that reads as the default is present only when it still reads so with
+    // another default. Most keys asked for are present: one read.
     char first[4] = {};
-    char second[4] = {};
     GetPrivateProfileStringA(section, key, "\x01", first, sizeof first, file);
+    if (CString(first) != "\x01")
+        return true;
+    char second[4] = {};
     GetPrivateProfileStringA(section, key, "\x02", second, sizeof second, file);
-    return CString(first) == CString(second);
+    return CString(second) == "\x01";
 }
 
 KeyText ReadWholeVersionKey(const CString& file, const char* key, CString& value)

@@ -6,9 +6,13 @@
 
 std::optional<CString> ReadOptionalListKey(const CString& listPath, const CString& key)
 {
-    if (!HasVersionKey(listPath, key))
+    // A present key reads as its value whatever the default, so only a
+    // value equal to the default takes a second look.
+    const char absent[] = "\x01";
+    const CString value = ReadVersionKey(listPath, key, absent);
+    if (value == absent && !HasVersionKey(listPath, key))
         return std::nullopt;
-    return ReadVersionKey(listPath, key, "");
+    return value;
 }
 
 std::optional<uint64_t> ParseDecimal(const CString& text)
