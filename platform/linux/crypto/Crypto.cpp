@@ -12,6 +12,19 @@
 
 namespace crypto {
 
+namespace {
+
+// Fetched once for the process: the implicit fetch of EVP_sha256() looks
+// the algorithm up in the provider store again on every initialisation, a
+// few microseconds for every file of an update.
+const EVP_MD* Sha256Method()
+{
+    static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return method;
+}
+
+}  // namespace
+
 struct Sha256::State {
     EVP_MD_CTX* context = nullptr;
     bool failed = false;
@@ -20,7 +33,8 @@ struct Sha256::State {
 Sha256::Sha256() : state_(std::make_unique<State>())
 {
     state_->context = EVP_MD_CTX_new();
-    state_->failed = state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1;
+    state_->failed = state_->context == nullptr || Sha256Method() == nullptr ||
+                     EVP_DigestInit_ex(state_->context, Sha256Method(), nullptr) != 1;
 }
 
 Sha256::~Sha256() { EVP_MD_CTX_free(state_->context); }
