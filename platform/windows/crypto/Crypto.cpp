@@ -11,8 +11,25 @@
 
 namespace crypto {
 
+namespace {
+
+// Opened once for the process and never closed: finding and loading a
+// provider is slow enough that CNG's documentation asks for its handle to
+// be kept, and a run hashes every file of an update. Null when it failed.
+BCRYPT_ALG_HANDLE Sha256Provider()
+{
+    static const BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE opened = nullptr;
+        return BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0))
+                   ? opened
+                   : nullptr;
+    }();
+    return provider;
+}
+
+}  // namespace
+
 struct Sha256::State {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
     bool failed = false;
 };
@@ -20,17 +37,15 @@ struct Sha256::State {
 Sha256::Sha256() : state_(std::make_unique<State>())
 {
     // No buffer for the hash object: CNG allocates it itself.
-    state_->failed =
-        !BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
-        !BCRYPT_SUCCESS(BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0));
+    const BCRYPT_ALG_HANDLE provider = Sha256Provider();
+    state_->failed = provider == nullptr ||
+                     !BCRYPT_SUCCESS(BCryptCreateHash(provider, &state_->hash, nullptr, 0, nullptr, 0, 0));
 }
 
 Sha256::~Sha256()
 {
     if (state_->hash != nullptr)
         BCryptDestroyHash(state_->hash);
-    if (state_->algorithm != nullptr)
-        BCryptCloseAlgorithmProvider(state_->algorithm, 0);
 }
 
 void Sha256::Update(const void* data, size_t size)
