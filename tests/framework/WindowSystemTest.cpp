@@ -91,6 +91,7 @@ std::vector<long> positions(HWND dialog)
 
 TEST(Progress, StepsShowTheClampedAndWrappedPositions)
 {
+    wcore::KeepJournals();
     ShownDialog shown;
     ASSERT_NE(shown.handle, nullptr);
     onWorker([&] {
@@ -113,6 +114,7 @@ TEST(Progress, StepsShowTheClampedAndWrappedPositions)
 
 TEST(HandOff, AWorkersChangeIsMadeWhenItsCallReturns)
 {
+    wcore::KeepJournals();
     ShownDialog shown;
     onWorker([&] {
         shown.dialog.m_status.SetWindowText("\xD5\xFD\xD4\xDA");

@@ -62,6 +62,7 @@ RunFixture::RunFixture()
     for (const std::string* directory : {&install, &config, &temp})
         std::filesystem::create_directory(*directory);
     std::filesystem::current_path(install);
+    wcore::KeepJournals();  // a run's outcome lists the changes it made
 }
 
 RunFixture::~RunFixture() = default;

@@ -11,6 +11,7 @@ struct Registry {
     // Handles are never reused, so a stale handle can only miss.
     uintptr_t nextHandle = 0x1000;
     std::map<uintptr_t, Window> windows;
+    bool keepJournals = false;
 };
 
 Registry& registry()
@@ -71,7 +72,7 @@ HWND TopDialog()
 void Record(Window& window, Property property, const CString& text, long value, long value2)
 {
     Window* dialog = Find(window.dialog);
-    if (dialog != nullptr)
+    if (registry().keepJournals && dialog != nullptr)
         dialog->journal.push_back(Change{window.state.id, property, text, value, value2});
 }
 
@@ -140,6 +141,12 @@ std::vector<HWND> Controls(HWND dialog)
     std::lock_guard<std::mutex> hold(Lock());
     Window* window = Find(dialog);
     return window == nullptr ? std::vector<HWND>() : window->controls;
+}
+
+void KeepJournals()
+{
+    std::lock_guard<std::mutex> hold(Lock());
+    registry().keepJournals = true;
 }
 
 std::vector<Change> Journal(HWND dialog)

@@ -57,6 +57,10 @@ WindowState Inspect(HWND window);
 // Control `id` of `dialog` (0 for the dialog itself).
 WindowState InspectControl(HWND dialog, int id);
 std::vector<HWND> Controls(HWND dialog);  // in tab order
+// From this call on, every dialog keeps a journal of its own changes and its
+// controls', which Journal and History give. A program keeps none: its run
+// makes two changes for every file of an update, which may have 100,000.
+void KeepJournals();
 std::vector<Change> Journal(HWND dialog);
 std::vector<Change> History(HWND dialog, int control);
 std::vector<MenuItem> SystemMenu(HWND dialog);
