@@ -92,6 +92,18 @@ size_t LineEndingAt(std::string_view bytes, size_t at)
     return bytes[at] == '\n' ? 1 : 0;
 }
 
+constexpr size_t kNoLine = ~size_t{0};
+
+// Puts `line` in the first free slot from the place of its name's hash.
+void PlaceLine(std::vector<size_t>& slots, size_t hash, size_t line)
+{
+    const size_t mask = slots.size() - 1;
+    size_t i = hash & mask;
+    while (slots[i] != kNoLine)
+        i = (i + 1) & mask;
+    slots[i] = line;
+}
+
 }  // namespace
 
 // The second byte of a GBK character is never folded: "\x81A" and "\x81a"
@@ -154,9 +166,41 @@ ProfileText::ProfileText(std::string bytes) : bytes_(std::move(bytes))
         current->end = index + 1;
         if (!Trim(text).empty())
             current->lastNonBlank = index;
-        if (const std::optional<KeyLine> key = KeyLineOf(text))
-            current->keys.emplace(key->name, index);
+        if (KeyLineOf(text))
+            AddKeyLine(*current, index);
     }
+}
+
+std::string_view ProfileText::KeyNameOf(size_t line) const { return KeyLineOf(TextOf(line))->name; }
+
+std::optional<size_t> ProfileText::FindKeyLine(const Section& section, std::string_view key) const
+{
+    const std::vector<size_t>& slots = section.keys.slots;
+    if (slots.empty())
+        return std::nullopt;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = NameHash()(key) & mask; slots[i] != kNoLine; i = (i + 1) & mask)
+        if (SameName()(KeyNameOf(slots[i]), key))
+            return slots[i];
+    return std::nullopt;
+}
+
+void ProfileText::AddKeyLine(Section& section, size_t line)
+{
+    KeyLines& keys = section.keys;
+    const std::string_view name = KeyNameOf(line);
+    if (FindKeyLine(section, name))
+        return;
+    // Never more than three quarters full, so that every probe ends soon.
+    if ((keys.count + 1) * 4 > keys.slots.size() * 3) {
+        std::vector<size_t> old(std::max<size_t>(keys.slots.size() * 2, 8), kNoLine);
+        old.swap(keys.slots);
+        for (const size_t kept : old)
+            if (kept != kNoLine)
+                PlaceLine(keys.slots, NameHash()(KeyNameOf(kept)), kept);
+    }
+    PlaceLine(keys.slots, NameHash()(name), line);
+    ++keys.count;
 }
 
 std::string_view ProfileText::TextOf(size_t line) const
@@ -175,10 +219,7 @@ std::optional<size_t> ProfileText::FindKey(std::string_view section, std::string
     const Section* found = FindSection(section);
     if (!found)
         return std::nullopt;
-    const auto entry = found->keys.find(key);
-    if (entry == found->keys.end())
-        return std::nullopt;
-    return entry->second;
+    return FindKeyLine(*found, key);
 }
 
 std::optional<std::string_view> ProfileText::Value(std::string_view section, std::string_view key) const
@@ -215,11 +256,10 @@ std::string ProfileText::WithValue(const std::string& section, const std::string
         return Splice(bytes_.size(), bytes_.size(),
                       (unended ? ending : "") + "[" + section + "]" + ending + key + "=" + value + ending);
     }
-    if (const auto entry = found->keys.find(key); entry != found->keys.end()) {
+    if (const std::optional<size_t> keyLine = FindKeyLine(*found, key)) {
         // The name keeps the spelling the file gave it.
-        const Line& line = lines_[entry->second];
-        const std::string_view name = KeyLineOf(TextOf(entry->second))->name;
-        return Splice(line.begin, line.textEnd, std::string(name) + "=" + value);
+        const Line& line = lines_[*keyLine];
+        return Splice(line.begin, line.textEnd, std::string(KeyNameOf(*keyLine)) + "=" + value);
     }
     const Line& last = lines_[found->lastNonBlank];
     const bool unended = last.end == last.textEnd;

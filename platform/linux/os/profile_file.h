@@ -78,14 +78,26 @@ private:
     };
     template <class T>
     using NameMap = std::unordered_map<std::string_view, T, NameHash, SameName>;
+    // The line of the first key of each name, open-addressed by the name's
+    // hash; each slot holds a line, or kNoLine. A list names 100,000 files
+    // in three keys each: a node of a standard map took about 48 bytes a
+    // key, a slot takes 8 at most three quarters full.
+    struct KeyLines {
+        std::vector<size_t> slots;
+        size_t count = 0;
+    };
     struct Section {
         size_t header;        // the line "[name]"
         size_t end;           // one past its last line
         size_t lastNonBlank;  // its header when it has no other
-        NameMap<size_t> keys;  // the line of the first key of each name
+        KeyLines keys;
     };
 
     std::string_view TextOf(size_t line) const;
+    std::string_view KeyNameOf(size_t line) const;
+    std::optional<size_t> FindKeyLine(const Section& section, std::string_view key) const;
+    // Adds the key on `line` unless a key of its name came before.
+    void AddKeyLine(Section& section, size_t line);
     const Section* FindSection(std::string_view section) const;
     std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
     std::string NewLineEnding() const;
