@@ -16,15 +16,25 @@ CString unfinishedJournalPath() { return BesideVersionRecord("TAVROUpdate.journa
 
 std::string format(const Journal& journal)
 {
-    std::string text = std::string(kHeading) + "\n";
-    text += "state " + std::string(kStates[static_cast<int>(journal.state)]) + "\n";
-    text += "directory " + journal.directory.str() + "\n";
-    text += "version " + journal.version.str() + "\n";
+    // Sized before it is written: the text names every file of the update,
+    // which may be 100,000, and growing it would hold two copies at once.
+    size_t size = 80 + journal.directory.str().size() + journal.version.str().size();
     for (const JournalFile& file : journal.files)
-        text += (file.hadOld ? "old " : "new ") + file.name.str() + "\n";
+        size += 5 + file.name.str().size();
     for (const CString& leftover : journal.leftovers)
-        text += "leftover " + leftover.str() + "\n";
-    return text + "end\n";
+        size += 10 + leftover.str().size();
+    std::string text;
+    text.reserve(size);
+    text.append(kHeading).append("\n");
+    text.append("state ").append(kStates[static_cast<int>(journal.state)]).append("\n");
+    text.append("directory ").append(journal.directory.str()).append("\n");
+    text.append("version ").append(journal.version.str()).append("\n");
+    for (const JournalFile& file : journal.files)
+        text.append(file.hadOld ? "old " : "new ").append(file.name.str()).append("\n");
+    for (const CString& leftover : journal.leftovers)
+        text.append("leftover ").append(leftover.str()).append("\n");
+    text.append("end\n");
+    return text;
 }
 
 bool parseState(const std::string& word, JournalState& state)

@@ -17,6 +17,7 @@ bool planFiles(const std::vector<CString>& names, Journal& journal)
 {
     if (KindOf(journal.directory) != PathKind::Directory || !IsJournalText(journal.directory))
         return false;
+    journal.files.reserve(names.size());
     for (const CString& name : names) {
         const CString target = PathInDirectory(journal.directory, name);
         if (!IsPlainFileName(name) || IsInstallationName(name) || BackupPath(target).GetLength() > kLongestPath)
