@@ -70,6 +70,16 @@ ProfileCase Write(const char* name, std::optional<std::string> before, const cha
 const std::string kLongValue(300, 'v');
 const std::optional<std::string> kNoFile;
 
+// Section V with keys k0 to k2999, valued v0 to v2999, then K7 once more:
+// enough keys that the index of a section grows many times over.
+std::string LongSection(const char* k7Value = "v7")
+{
+    std::string text = "[V]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "k" + std::to_string(i) + "=" + (i == 7 ? std::string(k7Value) : "v" + std::to_string(i)) + "\r\n";
+    return text + "K7=second\r\n";
+}
+
 const std::vector<ProfileCase>& Cases()
 {
     static const std::vector<ProfileCase> cases = {
@@ -83,6 +93,10 @@ const std::vector<ProfileCase>& Cases()
         ReadString("first of duplicate sections wins", "[V]\nk=1\n[v]\nk=2\n", "V", "k", "d", 260, "1"),
         ReadString("later duplicate section is not searched", "[V]\na=1\n[V]\nk=2\n", "V", "k", "d", 260, "d"),
         ReadString("first of duplicate keys wins", "[V]\nk=1\nK=2\n", "V", "k", "d", 260, "1"),
+        ReadString("a key far into a long section is found", LongSection(), "V", "k2999", "d", 260, "v2999"),
+        ReadString("first of duplicate keys wins in a long section", LongSection(), "V", "K7", "d", 260, "v7"),
+        ReadString("a key missing from a long section gives the default", LongSection(), "V", "k3000", "d", 260,
+                   "d"),
         ReadString("key of another section is not found", "[A]\nk=1\n[V]\n", "V", "k", "d", 260, "d"),
         ReadString("lines before any section are in none", "k=0\n[V]\n", "V", "k", "d", 260, "d"),
         ReadString("empty value is present", "[V]\nk=\n", "V", "k", "d", 260, ""),
@@ -150,6 +164,8 @@ const std::vector<ProfileCase>& Cases()
               "; head\r\n[V]\r\n; note\r\nVer=2.0\r\nAuthor=X\r\n\r\n"),
         Write("keeps the file's spelling of the key", "[version]\nVER=1\n", "Version", "Ver", "2",
               "[version]\nVER=2\n"),
+        Write("writes into the first of duplicate keys in a long section", LongSection(), "V", "K7", "new",
+              LongSection("new")),
         Write("keeps mixed line endings", "[V]\r\nk=1\nx=2\r\n", "V", "k", "3", "[V]\r\nk=3\nx=2\r\n"),
         Write("writes into the first of duplicate sections", "[V]\nk=1\n[V]\nk=2\n", "V", "k", "3",
               "[V]\nk=3\n[V]\nk=2\n"),
