@@ -32,4 +32,5 @@ public:
 
 private:
     intptr_t handle_;
+    unsigned long long written_ = 0;  // bytes written since the file was opened
 };

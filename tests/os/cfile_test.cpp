@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,26 @@ TEST(CFileLinux, WrittenFileReplacesTheOldOne)
 
     EXPECT_EQ(ReadFile(dir / "player.dll"), data);
     EXPECT_FALSE(fs::exists(dir / "player.dll.part"));
+}
+
+// Writing back starts every few MiB as a file grows; neither that nor a
+// second opening of the same file may change a byte of what was written.
+TEST(CFileLinux, AFileWrittenInPiecesPastManyWritebackStepsReadsBackWhole)
+{
+    TempDir dir;
+    std::string data(20 * 1024 * 1024 + 3, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 131 % 251);
+    const size_t piece = 1024 * 1024 + 7;
+    for (const size_t size : {data.size(), piece + 1}) {
+        SCOPED_TRACE(size);
+        CFile file;
+        ASSERT_TRUE(file.Open((dir / "big").c_str(), CFile::modeCreate | CFile::modeWrite));
+        for (size_t at = 0; at < size; at += piece)
+            ASSERT_TRUE(file.Write(data.data() + at, static_cast<UINT>(std::min(piece, size - at))));
+        ASSERT_TRUE(file.Close());
+        EXPECT_TRUE(ReadFile(dir / "big") == data.substr(0, size));
+    }
 }
 
 TEST(CFileLinux, CreateEmptiesAnExistingFile)

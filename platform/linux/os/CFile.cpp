@@ -16,6 +16,22 @@ int Descriptor(intptr_t handle)
     return static_cast<int>(handle);
 }
 
+// Linux leaves a written file's pages in memory for up to half a minute
+// before it writes them, so a file that must then reach the disk waits for
+// all of it at once; Windows' lazy writer starts within about a second.
+// So writing back starts as the file grows, each time this much more has
+// been written, and nothing waits for it.
+constexpr unsigned long long kWritebackStep = 8ull * 1024 * 1024;
+
+// Starts writing back the steps that the last write completed.
+void StartWriteback(int fd, unsigned long long before, unsigned long long after)
+{
+    const unsigned long long from = before / kWritebackStep * kWritebackStep;
+    const unsigned long long to = after / kWritebackStep * kWritebackStep;
+    if (to > from)
+        ::sync_file_range(fd, static_cast<off64_t>(from), static_cast<off64_t>(to - from), SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace
 
 CFile::CFile() : handle_(-1) {}
@@ -41,6 +57,7 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException*)
         return FALSE;
     }
     handle_ = fd;
+    written_ = 0;
     return TRUE;
 }
 
@@ -54,6 +71,8 @@ BOOL CFile::Write(const void* data, UINT count)
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
+    StartWriteback(Descriptor(handle_), written_, written_ + count);
+    written_ += count;
     return TRUE;
 }
 
