@@ -111,9 +111,10 @@ bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& si
     if (kind == Announced::Length && announced > maxBytes)
         return fail(End::TooLong);
 
-    // On the stack: a heap block this size, taken and given back for every
-    // file, has the allocator hand its pages back and fault them in again.
-    char buffer[kTransferBufferSize];
+    // Zeroed once, before the first read, and on the stack: a heap block
+    // this size, taken and given back for every file, had the allocator
+    // hand its pages back and fault them in again.
+    char buffer[kTransferBufferSize] = {};
     SpeedCheck speed;
     unsigned long long& received = report.bytes;
     for (;;) {
