@@ -193,8 +193,8 @@ void ProfileText::AddKeyLine(Section& section, size_t line)
         return;
     // Never more than three quarters full, so that every probe ends soon.
     if ((keys.count + 1) * 4 > keys.slots.size() * 3) {
-        std::vector<size_t> old(std::max<size_t>(keys.slots.size() * 2, 8), kNoLine);
-        old.swap(keys.slots);
+        const std::vector<size_t> old = std::move(keys.slots);
+        keys.slots.assign(std::max<size_t>(old.size() * 2, 8), kNoLine);
         for (const size_t kept : old)
             if (kept != kNoLine)
                 PlaceLine(keys.slots, NameHash()(KeyNameOf(kept)), kept);
