@@ -20,10 +20,12 @@ int Descriptor(intptr_t handle)
 // before it writes them, so a file that must then reach the disk waits for
 // all of it at once; Windows' lazy writer starts within about a second.
 // So writing back starts as the file grows, each time this much more has
-// been written, and nothing waits for it.
+// been written. No write waits for it to end, though a disk that cannot
+// keep up holds the writes back to its pace.
 constexpr unsigned long long kWritebackStep = 8ull * 1024 * 1024;
 
-// Starts writing back the steps that the last write completed.
+// Starts writing back the steps that the last write completed. Only a head
+// start: when it fails, the sync that makes the file durable does it all.
 void StartWriteback(int fd, unsigned long long before, unsigned long long after)
 {
     const unsigned long long from = before / kWritebackStep * kWritebackStep;
