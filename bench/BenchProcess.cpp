@@ -27,6 +27,8 @@ namespace {
     _exit(127);
 }
 
+}  // namespace
+
 bool Accepts(uint16_t port)
 {
     const int probe = socket(AF_INET, SOCK_STREAM, 0);
@@ -38,8 +40,6 @@ bool Accepts(uint16_t port)
     close(probe);
     return accepted;
 }
-
-}  // namespace
 
 Child Run(const std::vector<std::string>& argv, const std::string& directory, const Environment& environment)
 {

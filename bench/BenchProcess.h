@@ -23,6 +23,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 Child Run(const std::vector<std::string>& argv, const std::string& directory = ".",
           const Environment& environment = {});
 
+// Whether something accepts connections on 127.0.0.1:`port` now.
+bool Accepts(uint16_t port);
+
 // One `sync` of every file system; its wall time.
 double SyncAll();
 

@@ -60,6 +60,11 @@ ServedRelease::ServedRelease(ServerKind kind, const std::string& release, const 
                              uint16_t port, const std::string& workDirectory)
 {
     fs::create_directories(workDirectory);
+    // A server left on the port would answer in place of the one started.
+    if (Accepts(port)) {
+        failure_ = "something already listens on 127.0.0.1:" + std::to_string(port);
+        return;
+    }
     if (kind == ServerKind::Nginx) {
         ready_ = StartNginx(release, version, port, workDirectory);
         return;
