@@ -60,14 +60,6 @@ protected:
 };
 
 // The status line's last text in a run.
-std::string endStatus(const testsupport::RunOutcome& run)
-{
-    for (auto it = run.workerChanges.rbegin(); it != run.workerChanges.rend(); ++it)
-        if (it->rfind("1006 text ", 0) == 0)
-            return *it;
-    return "";
-}
-
 TEST_F(TamperTable, OnlyWhatThePublisherSignedInstallsAndKeyOrNotEverySizeAndHashIsChecked)
 {
     const bool withKey = kUpdatePublicKey[0] != '\0';
@@ -85,7 +77,7 @@ TEST_F(TamperTable, OnlyWhatThePublisherSignedInstallsAndKeyOrNotEverySizeAndHas
             expectRefused(run);
             continue;
         }
-        EXPECT_EQ(endStatus(run), kDoneStatus);
+        EXPECT_EQ(testsupport::EndStatus(run), kDoneStatus);
         // Every release of the table has a setup program; waiting for it
         // also keeps it from running into the next row.
         EXPECT_EQ(WaitForSetupMarker(), install + "\n");

@@ -35,14 +35,6 @@ protected:
     };
 
     // The end state's status line, the one change that tells the states apart.
-    static std::string endStatus(const testsupport::RunOutcome& run)
-    {
-        for (auto it = run.workerChanges.rbegin(); it != run.workerChanges.rend(); ++it)
-            if (it->rfind("1006 text ", 0) == 0)
-                return *it;
-        return "";
-    }
-
     void expectNothingInstalled()
     {
         EXPECT_EQ(InstalledNames(), std::vector<std::string>{"first.dll"});
@@ -113,7 +105,7 @@ TEST_F(FaultTable, TransferFaultsEndInTheFailedStateWithNothingInstalled)
         resetMachine();
         fault.apply(server);
         const testsupport::RunOutcome run = Run();
-        EXPECT_EQ(endStatus(run), kFailedStatus);
+        EXPECT_EQ(testsupport::EndStatus(run), kFailedStatus);
         EXPECT_FALSE(run.start.enabled);
         EXPECT_TRUE(run.close.enabled);
         expectNothingInstalled();
@@ -127,7 +119,7 @@ TEST_F(FaultTable, AnUnwritableInstallDirectoryFailsTheCopyAndKeepsTheRecord)
     if (!locked.made())
         GTEST_SKIP() << locked.failure();
     const testsupport::RunOutcome run = Run();
-    EXPECT_EQ(endStatus(run), kCopyFailedStatus);
+    EXPECT_EQ(testsupport::EndStatus(run), kCopyFailedStatus);
     expectNothingInstalled();
     EXPECT_EQ(WaitForSetupMarker(std::chrono::milliseconds(300)), "");
 }
@@ -138,7 +130,7 @@ TEST_F(FaultTable, AnUnwritableRecordInstallsNothing)
     if (!locked.made())
         GTEST_SKIP() << locked.failure();
     const testsupport::RunOutcome run = Run();
-    EXPECT_EQ(endStatus(run), kCopyFailedStatus);
+    EXPECT_EQ(testsupport::EndStatus(run), kCopyFailedStatus);
     expectNothingInstalled();
 }
 
@@ -148,7 +140,7 @@ TEST_F(FaultTable, AFullTemporaryDirectoryFailsTheDownloads)
     if (!disk.mounted())
         GTEST_SKIP() << disk.failure() << " (needs root)";
     const testsupport::RunOutcome run = Run();
-    EXPECT_EQ(endStatus(run), kFailedStatus);
+    EXPECT_EQ(testsupport::EndStatus(run), kFailedStatus);
     expectNothingInstalled();
     expectNoPartialFiles();
 }
@@ -199,7 +191,7 @@ TEST_F(FaultTable, InputsPastTheTransferLimitsEndInTheFailedStateWithNothingInst
         fault.apply(server);
         const testsupport::RunOutcome run = Run();
         transfer_testing::SetMinimumSpeed(kSlowTransferWindowMs, kMinBytesPerSlowWindow);
-        EXPECT_EQ(endStatus(run), kFailedStatus);
+        EXPECT_EQ(testsupport::EndStatus(run), kFailedStatus);
         expectNothingInstalled();
         expectNoPartialFiles();
     }

@@ -62,14 +62,6 @@ protected:
     };
     const std::vector<ReleaseFile> old = {{"first.dll", "old first"}, {"middle.dat", "old middle"}};
 
-    static std::string endStatus(const testsupport::RunOutcome& run)
-    {
-        for (auto it = run.workerChanges.rbegin(); it != run.workerChanges.rend(); ++it)
-            if (it->rfind("1006 text ", 0) == 0)
-                return *it;
-        return "";
-    }
-
     std::string recordedVersion() const
     {
         char version[MAX_PATH] = {};
@@ -137,7 +129,7 @@ TEST_F(InstallFault, AFileThatWillNotMoveUndoesTheWholeInstallation)
         }();
 
         const testsupport::RunOutcome failed = Run();
-        EXPECT_EQ(endStatus(failed), kCopyFailedStatus);
+        EXPECT_EQ(testsupport::EndStatus(failed), kCopyFailedStatus);
         EXPECT_EQ(InstalledNames(), present);
         for (const auto& [name, bytes] : contents)
             EXPECT_TRUE(ReadFile(install + "/" + name) == bytes) << name << " changed";
@@ -148,7 +140,7 @@ TEST_F(InstallFault, AFileThatWillNotMoveUndoesTheWholeInstallation)
         fs::remove(install + "/last.exe");
         chmod((install + "/middle.dat").c_str(), 0644);
         const testsupport::RunOutcome done = Run();
-        EXPECT_EQ(endStatus(done), kDoneStatus);
+        EXPECT_EQ(testsupport::EndStatus(done), kDoneStatus);
         for (const ReleaseFile& file : release)
             EXPECT_TRUE(ReadFile(install + "/" + file.name) == file.bytes) << file.name;
         EXPECT_EQ(recordedVersion(), "2.0.1.0");
@@ -163,7 +155,7 @@ TEST_F(InstallFault, AFullInstallDiskUndoesTheInstallation)
         GTEST_SKIP() << disk.failure() << " (needs root)";
     resetMachine();
     const testsupport::RunOutcome run = Run();
-    EXPECT_EQ(endStatus(run), kCopyFailedStatus);
+    EXPECT_EQ(testsupport::EndStatus(run), kCopyFailedStatus);
     EXPECT_EQ(InstalledNames(), (std::vector<std::string>{"first.dll", "middle.dat"}));
     EXPECT_EQ(ReadFile(install + "/first.dll"), "old first");
     EXPECT_EQ(ReadFile(install + "/middle.dat"), "old middle");

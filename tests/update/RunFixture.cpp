@@ -72,6 +72,14 @@ void RunFixture::ReplyVersion(const std::string& body)
     server.Route(kEndpointPath, httpfixture::Reply::Body(body));
 }
 
+std::string EndStatus(const RunOutcome& run)
+{
+    for (auto it = run.workerChanges.rbegin(); it != run.workerChanges.rend(); ++it)
+        if (it->rfind("1006 text ", 0) == 0)
+            return *it;
+    return "";
+}
+
 std::string SetupProgram() { return "#!/bin/sh\npwd > setup-ran.txt\n"; }
 
 std::string RunFixture::ListFor(const std::vector<ReleaseFile>& files, const std::optional<std::string>& version,

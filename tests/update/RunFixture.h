@@ -32,6 +32,10 @@ struct RunOutcome {
     bool systemMenuCloseGrayed = false;
 };
 
+// The last text the run gave the status line ("1006 text ..."), the one
+// change that tells the end states apart; "" when it gave none.
+std::string EndStatus(const RunOutcome& run);
+
 struct ReleaseFile {
     std::string name;
     std::string bytes;

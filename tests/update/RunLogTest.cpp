@@ -43,14 +43,6 @@ Lines logLines(const std::string& text)
     return lines;
 }
 
-std::string endStatus(const testsupport::RunOutcome& run)
-{
-    for (auto it = run.workerChanges.rbegin(); it != run.workerChanges.rend(); ++it)
-        if (it->rfind("1006 text ", 0) == 0)
-            return *it;
-    return "";
-}
-
 class RunLog : public testsupport::RunFixture {
 protected:
     const std::vector<ReleaseFile> twoFiles = {{"a.dll", std::string("dll\0bytes\r\n", 11)},
@@ -205,7 +197,7 @@ TEST_F(RunLog, AHostileReplyCannotForgeLinesAndIsBounded)
         WriteFile(record, "[Version]\r\nVer=2.0.0.0\r\n");
         ReplyVersion(row.reply);
         const testsupport::RunOutcome run = Run();
-        EXPECT_EQ(endStatus(run), kNoUpdateStatus);
+        EXPECT_EQ(testsupport::EndStatus(run), kNoUpdateStatus);
         const std::string text = ReadFile(logPath);
         for (char byte : text)
             ASSERT_TRUE((byte >= 0x20 && byte < 0x7f) || byte == '\r' || byte == '\n')
@@ -254,7 +246,7 @@ TEST_F(RunLog, ALogThatCannotBeWrittenLeavesTheRunAsItWas)
             continue;
         const testsupport::RunOutcome run = Run();
         EXPECT_TRUE(run.workerEnded);
-        EXPECT_EQ(endStatus(run), row.status);
+        EXPECT_EQ(testsupport::EndStatus(run), row.status);
         if (row.offersUpdate) {
             EXPECT_EQ(InstalledNames(), (Lines{"a.dll", "b.exe"}));
         }
