@@ -26,8 +26,9 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException*)
     }
     const DWORD access = (flags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
     const DWORD disposition = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
-    // Not shared: no one reads a file while it is being written.
-    HANDLE file = CreateFileA(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for reading only: a download's check reads what is stored
+    // while the file grows (FileView); no one else may write it.
+    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
     handle_ = reinterpret_cast<intptr_t>(file);

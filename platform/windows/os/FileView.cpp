@@ -1,0 +1,69 @@
+// FileView on Windows: file_ holds a HANDLE opened for reading beside the
+// writer's (CFile shares reading), INVALID_HANDLE_VALUE while closed. Each
+// view comes from a mapping of the file as long as it is then, so that a
+// file still growing can be mapped up to what is stored.
+#include "FileView.h"
+
+#include "win32_api.h"
+
+namespace {
+
+HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+const intptr_t kClosed = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+
+}  // namespace
+
+FileView::FileView() : file_(kClosed) {}
+
+FileView::~FileView() { Close(); }
+
+bool FileView::Open(const char* path)
+{
+    Close();
+    // The writer keeps its handle: it is shared for writing as well as read.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_ = reinterpret_cast<intptr_t>(file);
+    return file != INVALID_HANDLE_VALUE;
+}
+
+const char* FileView::Bytes(uint64_t offset, size_t length)
+{
+    Unmap();
+    if (file_ == kClosed || length == 0)
+        return nullptr;
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const uint64_t granularity = system.dwAllocationGranularity;
+    const uint64_t start = offset / granularity * granularity;
+    const size_t lead = static_cast<size_t>(offset - start);
+    HANDLE mapping = CreateFileMappingA(Handle(file_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping == NULL)
+        return nullptr;
+    // The view keeps the mapping alive.
+    void* mapped = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(start >> 32), static_cast<DWORD>(start),
+                                 lead + length);
+    CloseHandle(mapping);
+    if (mapped == nullptr)
+        return nullptr;
+    mapped_ = mapped;
+    mappedLength_ = lead + length;
+    return static_cast<const char*>(mapped) + lead;
+}
+
+void FileView::Unmap()
+{
+    if (mapped_ != nullptr)
+        UnmapViewOfFile(mapped_);
+    mapped_ = nullptr;
+    mappedLength_ = 0;
+}
+
+void FileView::Close()
+{
+    Unmap();
+    if (file_ != kClosed)
+        CloseHandle(Handle(file_));
+    file_ = kClosed;
+}
