@@ -8,7 +8,8 @@ namespace {
 class TakeAnything : public BodyCheck {
 public:
     bool Take(const char*, DWORD) override { return true; }
-    bool Passed() override { return true; }
+    void Stored(const CString&, unsigned long long) override {}
+    bool Passed(bool complete) override { return complete; }
 };
 
 }  // namespace
@@ -40,12 +41,20 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
     CFile file;
     bool stored = false;
     if (file.Open(partPath, CFile::modeCreate | CFile::modeWrite)) {
+        unsigned long long written = 0;
         const bool complete = ReadBody(
             request, maxBytes,
-            [&](const char* bytes, DWORD count) { return check.Take(bytes, count) && file.Write(bytes, count); },
+            [&](const char* bytes, DWORD count) {
+                if (!check.Take(bytes, count) || !file.Write(bytes, count))
+                    return false;
+                written += count;
+                check.Stored(partPath, written);
+                return true;
+            },
             transfer.report());
         const bool closed = file.Close();
-        stored = complete && closed && check.Passed() && CFile::Rename(partPath, localPath);
+        const bool passed = check.Passed(complete && closed);
+        stored = passed && CFile::Rename(partPath, localPath);
         if (!stored)
             CFile::Remove(partPath);
         if (complete && !stored)

@@ -48,14 +48,20 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
                       TransferReport* report = nullptr);
 
 // What a caller checks of a body while it arrives: each read's bytes pass
-// through Take before they are written, from the transfer's own buffer.
+// through Take before they are written, from the transfer's own buffer,
+// and once written they may be read back where they are stored.
 class BodyCheck {
 public:
     // False stops the transfer at once.
     virtual bool Take(const char* bytes, DWORD count) = 0;
-    // Asked once the whole body has arrived: whether it may appear at its
-    // name.
-    virtual bool Passed() = 0;
+    // The body's first `total` bytes are now stored in the file at `path`
+    // (the same path for the whole body), still open for writing.
+    virtual void Stored(const CString& path, unsigned long long total) = 0;
+    // Asked once the transfer has ended and the file is closed, before it
+    // is renamed or removed; a check that reads the file lets go of it
+    // here. Whether the body may appear at its name: never when it did not
+    // arrive `complete`.
+    virtual bool Passed(bool complete) = 0;
 
 protected:
     ~BodyCheck() = default;

@@ -15,15 +15,34 @@ bool FileCheck::Take(const char* data, DWORD count)
         tooLong_ = true;
         return false;
     }
-    if (hash_)
+    if (hash_ && !hashBehind_)
         hash_->Update(data, count);
     return true;
 }
 
+void FileCheck::Stored(const CString& path, unsigned long long total)
+{
+    if (hashBehind_)
+        hashBehind_->Stored(total);
+    else if (hash_ && expected_.size && *expected_.size >= kHashBehindBytes)
+        hashBehind_.emplace(path, *hash_, total);
+}
+
+bool FileCheck::Passed(bool complete)
+{
+    if (!complete) {
+        hashBehind_.reset();
+        return false;
+    }
+    return Finish() == Refusal::None;
+}
+
 Refusal FileCheck::Finish()
 {
-    if (!verdict_)
+    if (!verdict_) {
         verdict_ = Judge();
+        hashBehind_.reset();
+    }
     return *verdict_;
 }
 
@@ -41,6 +60,8 @@ Refusal FileCheck::Judge()
     if (expected_.size && received_ < *expected_.size)
         return Refusal::FileTooShort;
     if (hash_) {
+        if (hashBehind_ && !hashBehind_->Finish(received_))
+            return Refusal::FileHashMismatch;
         const std::optional<crypto::Sha256Digest> digest = hash_->Finish();
         if (!digest || *digest != *expected_.sha256)
             return Refusal::FileHashMismatch;

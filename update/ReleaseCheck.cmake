@@ -7,6 +7,7 @@ target_sources(tavro_update PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ListKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListSignature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReleaseRefusal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoredFileHash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateListRules.cpp)
 target_link_libraries(tavro_update PUBLIC tavro_crypto)
 

@@ -1,5 +1,6 @@
 // Each file against what its list entry says of it: the entry's size and
 // hash, checked while the bytes arrive.
+#include "CFile.h"
 #include "ExpectedFile.h"
 #include "FileCheck.h"
 #include "SignedLists.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,87 @@ TEST(FileCheck, HashesEveryPieceInOrder)
                 << "byte " << at << ", pieces of " << piece;
         }
     }
+}
+
+// A large file as a transfer stores it: each piece taken, written, and
+// said to be stored, so that its hash is computed behind, from the file.
+struct StoredFile {
+    Refusal refusal;
+    bool passed;
+};
+StoredFile Store(const ExpectedFile& expected, const std::string& body, size_t piece, const std::string& path,
+                 bool complete = true)
+{
+    FileCheck check(expected);
+    CFile file;
+    EXPECT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    for (size_t at = 0; at < body.size() && (complete || at < body.size() / 2); at += piece) {
+        const size_t count = std::min(piece, body.size() - at);
+        if (!check.Take(body.data() + at, count))
+            break;
+        EXPECT_TRUE(file.Write(body.data() + at, count));
+        check.Stored(path.c_str(), at + count);
+    }
+    EXPECT_TRUE(file.Close());
+    const bool passed = check.Passed(complete);
+    return {check.Verdict(), passed};
+}
+
+std::string LargeBody()
+{
+    std::string body(FileCheck::kHashBehindBytes + 1024 * 1024 + 3, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 % 251);
+    return body;
+}
+
+TEST(FileCheck, ALargeFileIsJudgedByTheBytesItStored)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir / "large.part";
+    const std::string body = LargeBody();
+    crypto::Sha256 whole;
+    whole.Update(body.data(), body.size());
+    const ExpectedFile expected{body.size(), whole.Finish()};
+    auto changedAt = [&](size_t at) {
+        std::string changed = body;
+        changed[at] = static_cast<char>(changed[at] ^ 0x01);
+        return changed;
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"the listed bytes", body, Refusal::None},
+        {"the first byte changed", changedAt(0), Refusal::FileHashMismatch},
+        {"a byte in the middle changed", changedAt(body.size() / 2), Refusal::FileHashMismatch},
+        {"the last byte changed", changedAt(body.size() - 1), Refusal::FileHashMismatch},
+        {"one byte shorter", body.substr(1), Refusal::FileTooShort},
+        {"one byte longer", body + "x", Refusal::FileTooLong},
+    };
+    for (const Case& c : cases)
+        for (size_t piece : {size_t{4097}, size_t{65536}, size_t{3 * 1024 * 1024}}) {
+            const StoredFile stored = Store(expected, c.body, piece, path);
+            EXPECT_EQ(Name(stored.refusal), Name(c.refusal)) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(stored.passed, c.refusal == Refusal::None) << c.name << ", pieces of " << piece;
+        }
+}
+
+// A transfer that fails half way is no file to judge; the check lets go
+// of the file, which can then be removed.
+TEST(FileCheck, ALargeFileCutShortIsLetGoUnjudged)
+{
+    const testsupport::TempDir dir;
+    const std::string path = dir / "large.part";
+    const std::string body = LargeBody();
+    crypto::Sha256 whole;
+    whole.Update(body.data(), body.size());
+    const StoredFile stored = Store({body.size(), whole.Finish()}, body, 65536, path, false);
+    EXPECT_FALSE(stored.passed);
+    EXPECT_EQ(Name(stored.refusal), Name(Refusal::None));
+    EXPECT_TRUE(CFile::Remove(path.c_str()));
 }
 
 TEST(FileCheck, StopsTheTransferAtThePieceThatPassesTheSize)

@@ -60,6 +60,21 @@ std::function<void(const Setting&)> withFirstFile(std::function<void(std::string
     };
 }
 
+// The good release with its first file of kLargeFileBytes, signed as it
+// is, then served with `change` made to it.
+std::function<void(const Setting&)> withLargeFirstFile(std::function<void(std::string&)> change)
+{
+    return [change](const Setting& setting) {
+        std::vector<File> files = setting.release;
+        files[0].bytes.assign(kLargeFileBytes, '\0');
+        for (size_t i = 0; i < files[0].bytes.size(); ++i)
+            files[0].bytes[i] = static_cast<char>(i * 7 % 251);
+        const std::string list = listText(setting, files, std::string(kOfferedVersion), now() + kHour);
+        change(files[0].bytes);
+        publish(setting, update_list::SignedListText(list, setting.publisher), files);
+    };
+}
+
 // `text` with the value of its line "<key>=..." replaced.
 std::string withValue(std::string text, const std::string& key, const std::string& value)
 {
@@ -141,6 +156,9 @@ std::vector<Row> Rows()
          installs},
         {"a byte flipped in a file", withFirstFile([](std::string& bytes) { bytes[bytes.size() / 2] ^= 0x01; }), refused,
          refused},
+        {"a large file as signed", withLargeFirstFile([](std::string&) {}), installs, installs},
+        {"a byte flipped near the end of a large file",
+         withLargeFirstFile([](std::string& bytes) { bytes[bytes.size() - 2] ^= 0x01; }), refused, refused},
         {"a file one byte longer", withFirstFile([](std::string& bytes) { bytes += 'x'; }), refused, refused},
         {"a file one byte shorter", withFirstFile([](std::string& bytes) { bytes.pop_back(); }), refused, refused},
         {"the signed file count edited", withSignedValue("MaxF", [](const Setting&, const std::string&) { return "3"; }),

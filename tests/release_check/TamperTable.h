@@ -7,6 +7,7 @@
 // but every size and hash it names is still checked.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace tamper {
 // The version recorded before each row, and the one the reply offers.
 constexpr char kInstalledVersion[] = "2.0.0.4";
 constexpr char kOfferedVersion[] = "2.0.1.0";
+
+// The size of the rows' large file: a client hashes a file this large
+// behind its transfer, from where it is stored, not as its bytes pass.
+constexpr size_t kLargeFileBytes = 5 * 1024 * 1024 + 3;
 
 struct File {
     std::string name;

@@ -2,6 +2,7 @@
 // test publisher's key and once without a key, each program checks its own
 // column. A refused row ends in the failed state with the refusal text,
 // installs nothing, keeps the record and never opens the setup program.
+#include "FileCheck.h"
 #include "PublicKey.h"
 #include "RunFixture.h"
 #include "TamperTable.h"
@@ -13,6 +14,8 @@
 #include <filesystem>
 
 namespace {
+
+static_assert(tamper::kLargeFileBytes >= FileCheck::kHashBehindBytes, "the large file's rows hash it behind");
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
