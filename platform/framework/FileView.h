@@ -1,6 +1,9 @@
 // FileView: read-only views of a file that this process may still be
 // writing through another handle (a CFile). A view shows the file's bytes
-// where the system keeps them, without copying them out.
+// where the system keeps them, without copying them out. Meant for a file
+// of the process's own, in a directory of its own: as with any mapped
+// file, reading a view of bytes that someone else cut from the file ends
+// the process.
 #pragma once
 
 #include <cstddef>

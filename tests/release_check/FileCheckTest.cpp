@@ -28,6 +28,32 @@ ExpectedFile NewA(bool size, bool hash)
         .expected;
 }
 
+// What a list names of `body`: its size and SHA-256.
+ExpectedFile Listed(const std::string& body)
+{
+    crypto::Sha256 whole;
+    whole.Update(body.data(), body.size());
+    return {body.size(), whole.Finish()};
+}
+
+// `size` bytes that repeat only every 251.
+std::string Patterned(size_t size)
+{
+    std::string body(size, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 % 251);
+    return body;
+}
+
+// Large enough to be hashed behind its transfer, and not in whole views.
+std::string LargeBody() { return Patterned(FileCheck::kHashBehindBytes + 1024 * 1024 + 3); }
+
+std::string WithBitFlipped(std::string body, size_t at)
+{
+    body[at] = static_cast<char>(body[at] ^ 0x01);
+    return body;
+}
+
 // The body fed in pieces of `piece` bytes, as a transfer would; the
 // verdict, and how many bytes were taken before the check said stop.
 struct Fed {
@@ -83,18 +109,12 @@ TEST(FileCheck, AFileMustHaveTheListedSizeAndHash)
 // that of the whole body in order.
 TEST(FileCheck, HashesEveryPieceInOrder)
 {
-    std::string body(300000, '\0');
-    for (size_t i = 0; i < body.size(); ++i)
-        body[i] = static_cast<char>(i * 7 % 251);
-    crypto::Sha256 whole;
-    whole.Update(body.data(), body.size());
-    const ExpectedFile expected{body.size(), whole.Finish()};
+    const std::string body = Patterned(300000);
+    const ExpectedFile expected = Listed(body);
     for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
         EXPECT_EQ(Name(Feed(expected, body, piece).refusal), Name(Refusal::None)) << "pieces of " << piece;
         for (size_t at : {size_t{0}, body.size() / 2, body.size() - 1}) {
-            std::string changed = body;
-            changed[at] = static_cast<char>(changed[at] ^ 0x01);
-            EXPECT_EQ(Name(Feed(expected, changed, piece).refusal), Name(Refusal::FileHashMismatch))
+            EXPECT_EQ(Name(Feed(expected, WithBitFlipped(body, at), piece).refusal), Name(Refusal::FileHashMismatch))
                 << "byte " << at << ", pieces of " << piece;
         }
     }
@@ -124,27 +144,12 @@ StoredFile Store(const ExpectedFile& expected, const std::string& body, size_t p
     return {check.Verdict(), passed};
 }
 
-std::string LargeBody()
-{
-    std::string body(FileCheck::kHashBehindBytes + 1024 * 1024 + 3, '\0');
-    for (size_t i = 0; i < body.size(); ++i)
-        body[i] = static_cast<char>(i * 7 % 251);
-    return body;
-}
 
 TEST(FileCheck, ALargeFileIsJudgedByTheBytesItStored)
 {
     const testsupport::TempDir dir;
     const std::string path = dir / "large.part";
     const std::string body = LargeBody();
-    crypto::Sha256 whole;
-    whole.Update(body.data(), body.size());
-    const ExpectedFile expected{body.size(), whole.Finish()};
-    auto changedAt = [&](size_t at) {
-        std::string changed = body;
-        changed[at] = static_cast<char>(changed[at] ^ 0x01);
-        return changed;
-    };
     struct Case {
         const char* name;
         std::string body;
@@ -152,15 +157,15 @@ TEST(FileCheck, ALargeFileIsJudgedByTheBytesItStored)
     };
     const Case cases[] = {
         {"the listed bytes", body, Refusal::None},
-        {"the first byte changed", changedAt(0), Refusal::FileHashMismatch},
-        {"a byte in the middle changed", changedAt(body.size() / 2), Refusal::FileHashMismatch},
-        {"the last byte changed", changedAt(body.size() - 1), Refusal::FileHashMismatch},
+        {"the first byte changed", WithBitFlipped(body, 0), Refusal::FileHashMismatch},
+        {"a byte in the middle changed", WithBitFlipped(body, body.size() / 2), Refusal::FileHashMismatch},
+        {"the last byte changed", WithBitFlipped(body, body.size() - 1), Refusal::FileHashMismatch},
         {"one byte shorter", body.substr(1), Refusal::FileTooShort},
         {"one byte longer", body + "x", Refusal::FileTooLong},
     };
     for (const Case& c : cases)
         for (size_t piece : {size_t{4097}, size_t{65536}, size_t{3 * 1024 * 1024}}) {
-            const StoredFile stored = Store(expected, c.body, piece, path);
+            const StoredFile stored = Store(Listed(body), c.body, piece, path);
             EXPECT_EQ(Name(stored.refusal), Name(c.refusal)) << c.name << ", pieces of " << piece;
             EXPECT_EQ(stored.passed, c.refusal == Refusal::None) << c.name << ", pieces of " << piece;
         }
@@ -173,9 +178,7 @@ TEST(FileCheck, ALargeFileCutShortIsLetGoUnjudged)
     const testsupport::TempDir dir;
     const std::string path = dir / "large.part";
     const std::string body = LargeBody();
-    crypto::Sha256 whole;
-    whole.Update(body.data(), body.size());
-    const StoredFile stored = Store({body.size(), whole.Finish()}, body, 65536, path, false);
+    const StoredFile stored = Store(Listed(body), body, 65536, path, false);
     EXPECT_FALSE(stored.passed);
     EXPECT_EQ(Name(stored.refusal), Name(Refusal::None));
     EXPECT_TRUE(CFile::Remove(path.c_str()));

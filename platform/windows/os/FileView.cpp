@@ -21,7 +21,7 @@ FileView::~FileView() { Close(); }
 bool FileView::Open(const char* path)
 {
     Close();
-    // The writer keeps its handle: it is shared for writing as well as read.
+    // Shared for writing too: the writer's handle stays open.
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     file_ = reinterpret_cast<intptr_t>(file);
