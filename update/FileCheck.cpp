@@ -1,5 +1,7 @@
 #include "FileCheck.h"
 
+#include <system_error>
+
 FileCheck::FileCheck(const ExpectedFile& expected) : expected_(expected)
 {
     if (expected_.sha256)
@@ -25,7 +27,11 @@ void FileCheck::Stored(const CString& path, unsigned long long total)
     if (hashBehind_)
         hashBehind_->Stored(total);
     else if (hash_ && expected_.size && *expected_.size >= kHashBehindBytes)
-        hashBehind_.emplace(path, *hash_, total);
+        try {
+            hashBehind_.emplace(path, *hash_, total);
+        } catch (const std::system_error&) {
+            // No thread to be had: the file is hashed here, as a small one is.
+        }
 }
 
 bool FileCheck::Passed(bool complete)

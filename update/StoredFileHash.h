@@ -17,8 +17,8 @@
 class StoredFileHash {
 public:
     // Goes on with `hash`, which already holds the first `hashed` bytes of
-    // the file at `path`, on a thread started here. `hash` must outlive
-    // this object.
+    // the file at `path`, on a thread started here (std::system_error when
+    // none can be). `hash` must outlive this object.
     StoredFileHash(const CString& path, crypto::Sha256& hash, uint64_t hashed);
     // Stops the thread, whatever it had left, and lets go of the file.
     ~StoredFileHash();
