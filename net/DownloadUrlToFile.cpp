@@ -8,7 +8,6 @@ namespace {
 class TakeAnything : public BodyCheck {
 public:
     bool Take(const char*, DWORD) override { return true; }
-    void Stored(const CString&, unsigned long long) override {}
     bool Passed(bool complete) override { return complete; }
 };
 

@@ -55,8 +55,9 @@ public:
     // False stops the transfer at once.
     virtual bool Take(const char* bytes, DWORD count) = 0;
     // The body's first `total` bytes are now stored in the file at `path`
-    // (the same path for the whole body), still open for writing.
-    virtual void Stored(const CString& path, unsigned long long total) = 0;
+    // (the same path for the whole body), still open for writing. A check
+    // that reads nothing back has nothing to do.
+    virtual void Stored(const CString& /*path*/, unsigned long long /*total*/) {}
     // Asked once the transfer has ended and the file is closed, before it
     // is renamed or removed; a check that reads the file lets go of it
     // here. Whether the body may appear at its name: never when it did not

@@ -1,8 +1,23 @@
 #include "ProfileAccess.h"
 
 namespace {
+
 const char section[] = "Version";
+
+// The default a read is given to tell a missing key. A key that still reads
+// as it is present only when it reads the same with another default: any
+// key reads as its own value whatever the default, so most keys take one
+// read.
+const char kAbsent[] = "\x01";
+
+bool readsAsAbsentWithAnotherDefault(const CString& file, const char* key)
+{
+    char other[4] = {};
+    GetPrivateProfileStringA(section, key, "\x02", other, sizeof other, file);
+    return CString(other) == kAbsent;
 }
+
+}  // namespace
 
 CString ReadVersionKey(const CString& file, const char* key, const char* defaultText)
 {
@@ -18,28 +33,28 @@ int ReadVersionKeyInt(const CString& file, const char* key, int defaultValue)
 
 bool HasVersionKey(const CString& file, const char* key)
 {
-    // A key that reads as anything but the default given is present; one
-    // that reads as the default is present only when it still reads so with
-    // another default. Most keys asked for are present: one read.
     char first[4] = {};
-    GetPrivateProfileStringA(section, key, "\x01", first, sizeof first, file);
-    if (CString(first) != "\x01")
-        return true;
-    char second[4] = {};
-    GetPrivateProfileStringA(section, key, "\x02", second, sizeof second, file);
-    return CString(second) == "\x01";
+    GetPrivateProfileStringA(section, key, kAbsent, first, sizeof first, file);
+    return CString(first) != kAbsent || readsAsAbsentWithAnotherDefault(file, key);
+}
+
+std::optional<CString> ReadOptionalVersionKey(const CString& file, const char* key)
+{
+    const CString value = ReadVersionKey(file, key, kAbsent);
+    if (value == kAbsent && !readsAsAbsentWithAnotherDefault(file, key))
+        return std::nullopt;
+    return value;
 }
 
 KeyText ReadWholeVersionKey(const CString& file, const char* key, CString& value)
 {
     // One byte more than a read keeps tells a text that was cut.
     char buffer[MAX_PATH + 1] = {};
-    const char absent[] = "\x01";
-    GetPrivateProfileStringA(section, key, absent, buffer, sizeof buffer, file);
+    GetPrivateProfileStringA(section, key, kAbsent, buffer, sizeof buffer, file);
     value = CString(buffer);
     if (value.GetLength() >= MAX_PATH)
         return KeyText::TooLong;
-    if (value == absent && !HasVersionKey(file, key))
+    if (value == kAbsent && !readsAsAbsentWithAnotherDefault(file, key))
         return KeyText::Missing;
     return KeyText::Read;
 }

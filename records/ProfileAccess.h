@@ -4,12 +4,17 @@
 
 #include "framework.h"
 
+#include <optional>
+
 // The key's text, cut to 259 bytes; `defaultText` when the file, the section
 // or the key is missing.
 CString ReadVersionKey(const CString& file, const char* key, const char* defaultText);
 int ReadVersionKeyInt(const CString& file, const char* key, int defaultValue);
 // Whether the section holds the key at all, whatever its value.
 bool HasVersionKey(const CString& file, const char* key);
+// The key's text, cut to 259 bytes; nullopt when the file, the section or
+// the key is missing, which an empty text is not.
+std::optional<CString> ReadOptionalVersionKey(const CString& file, const char* key);
 
 enum class KeyText { Missing, TooLong, Read };
 // The key's whole text into `value`, or why there is none: the key is

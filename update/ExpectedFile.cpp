@@ -1,6 +1,7 @@
 #include "ExpectedFile.h"
 
 #include "ListKeys.h"
+#include "ProfileAccess.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ EntryValues ReadEntryValues(const CString& listPath, int index)
     CString hashKey;
     sizeKey.Format("s%d", index);
     hashKey.Format("h%d", index);
-    return {ReadOptionalListKey(listPath, sizeKey), ReadOptionalListKey(listPath, hashKey)};
+    return {ReadOptionalVersionKey(listPath, sizeKey), ReadOptionalVersionKey(listPath, hashKey)};
 }
 
 CheckedEntry CheckEntry(const EntryValues& values, const char* publicKey)

@@ -1,19 +1,6 @@
 #include "ListKeys.h"
 
-#include "ProfileAccess.h"
-
 #include <limits>
-
-std::optional<CString> ReadOptionalListKey(const CString& listPath, const CString& key)
-{
-    // A present key reads as its value whatever the default, so only a
-    // value equal to the default takes a second look.
-    const char absent[] = "\x01";
-    const CString value = ReadVersionKey(listPath, key, absent);
-    if (value == absent && !HasVersionKey(listPath, key))
-        return std::nullopt;
-    return value;
-}
 
 std::optional<uint64_t> ParseDecimal(const CString& text)
 {

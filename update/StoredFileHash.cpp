@@ -36,7 +36,7 @@ void StoredFileHash::Stored(uint64_t total)
     {
         std::lock_guard<std::mutex> hold(lock_);
         stored_ = total;
-        wake = waiting_ && stored_ - hashed_ >= kHashStep;
+        wake = stored_ - hashed_ >= kHashStep;
     }
     if (wake)
         changed_.notify_one();
@@ -61,9 +61,7 @@ void StoredFileHash::HashStoredBytes(CString path)
     std::unique_lock<std::mutex> hold(lock_);
     failed_ = !opened;
     while (!failed_) {
-        waiting_ = true;
         changed_.wait(hold, [&] { return stopping_ || end_ || stored_ - hashed_ >= kHashStep; });
-        waiting_ = false;
         if (stopping_ || (end_ && hashed_ >= *end_))
             break;
         const uint64_t from = hashed_;

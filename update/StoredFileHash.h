@@ -42,7 +42,6 @@ private:
     uint64_t stored_;
     std::optional<uint64_t> end_;  // set by Finish
     bool stopping_ = false;        // set by the destructor
-    bool waiting_ = false;         // the thread waits for more to be stored
     bool failed_ = false;
     std::thread thread_;
 };

@@ -52,7 +52,6 @@ public:
             bytes_.append(bytes, count);
         return true;
     }
-    void Stored(const CString&, unsigned long long) override {}
     bool Passed(bool complete) override { return complete; }
     const std::string& bytes() const { return bytes_; }
 

@@ -1,12 +1,13 @@
 #include "UpdateListRules.h"
 
 #include "ListKeys.h"
+#include "ProfileAccess.h"
 #include "ListSignature.h"
 #include "VersionReply.h"
 
 ListValues ReadListValues(const CString& listPath)
 {
-    return {ReadOptionalListKey(listPath, "Ver"), ReadOptionalListKey(listPath, "Expires")};
+    return {ReadOptionalVersionKey(listPath, "Ver"), ReadOptionalVersionKey(listPath, "Expires")};
 }
 
 Refusal CheckListVersion(const std::optional<CString>& version, const CString& installed, const CString& offered)
