@@ -2,7 +2,6 @@
 
 #include "AboutDlg.h"
 #include "DialogTexts.h"
-#include "EndStates.h"
 #include "UpdateThread.h"
 #include "VersionRecord.h"
 
@@ -97,5 +96,20 @@ void CTAVROUpdateDlg::OnBnClickedStart()
     m_pUpdateThread = AfxBeginThread(UpdateThreadProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
     // Without a worker nothing would ever end the running state.
     if (m_pUpdateThread == nullptr)
-        ShowFailedState(this);
+        ShowEnd(RunEnd::Failed);
 }
+
+void CTAVROUpdateDlg::SetStatus(const char* text) { m_status.SetWindowText(text); }
+
+void CTAVROUpdateDlg::ShowProgressBar() { GetDlgItem(IDC_PROGRESS)->ShowWindow(SW_SHOW); }
+
+void CTAVROUpdateDlg::SetProgressRange(int lowest, int highest)
+{
+    m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lowest, highest));
+}
+
+void CTAVROUpdateDlg::SetProgressStep(int step) { m_progress.SendMessage(PBM_SETSTEP, step); }
+
+void CTAVROUpdateDlg::SetProgressPosition(int position) { m_progress.SendMessage(PBM_SETPOS, position); }
+
+void CTAVROUpdateDlg::StepProgress() { m_progress.SendMessage(PBM_STEPIT); }

@@ -1,11 +1,12 @@
 // The main dialog: shows the installed version, starts the update run and
-// shows how it goes.
+// shows how it goes, as the run's display.
 #pragma once
 
+#include "RunDisplay.h"
 #include "framework.h"
 #include "resource.h"
 
-class CTAVROUpdateDlg : public CDialog {
+class CTAVROUpdateDlg : public CDialog, public RunDisplay {
 public:
     explicit CTAVROUpdateDlg(CWnd* parent = nullptr);
 
@@ -16,6 +17,16 @@ public:
     CWinThread* m_pUpdateThread;
     CStatic m_status;
     CProgressCtrl m_progress;
+
+    // The run's display, called from the worker: each call changes the
+    // controls before it returns.
+    void SetStatus(const char* text) override;
+    void ShowProgressBar() override;
+    void SetProgressRange(int lowest, int highest) override;
+    void SetProgressStep(int step) override;
+    void SetProgressPosition(int position) override;
+    void StepProgress() override;
+    void ShowEnd(RunEnd end) override;
 
 protected:
     HICON m_hIcon;

@@ -4,6 +4,7 @@
 
 #include "DurableFiles.h"
 #include "InstallPaths.h"
+#include "InstallableName.h"
 #include "VersionRecord.h"
 
 namespace {
@@ -94,7 +95,7 @@ bool namesOnlyOurFiles(const Journal& journal)
     if (!IsAbsolutePath(journal.directory) || !IsJournalText(journal.directory) || !IsJournalText(journal.version))
         return false;
     for (const JournalFile& file : journal.files)
-        if (!IsPlainFileName(file.name) || IsInstallationName(file.name))
+        if (!IsInstallableName(file.name.str()))
             return false;
     for (const CString& leftover : journal.leftovers)
         if (!IsAbsolutePath(leftover) || !IsBackupPath(leftover))

@@ -4,6 +4,7 @@
 #include "InstallJournal.h"
 #include "InstallPaths.h"
 #include "InstallSteps.h"
+#include "InstallableName.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool planFiles(const std::vector<CString>& names, Journal& journal)
     journal.files.reserve(names.size());
     for (const CString& name : names) {
         const CString target = PathInDirectory(journal.directory, name);
-        if (!IsPlainFileName(name) || IsInstallationName(name) || BackupPath(target).GetLength() > kLongestPath)
+        if (!IsInstallableName(name.str()) || BackupPath(target).GetLength() > kLongestPath)
             return false;
         const PathKind kind = KindOf(target);
         if ((kind != PathKind::Missing && kind != PathKind::File) || KindOf(NewCopyPath(target)) != PathKind::Missing ||

@@ -1,5 +1,6 @@
 #include "TransferRequest.h"
 
+#include "Decimal.h"
 #include "TransferLimits.h"
 
 #include <cstring>
@@ -7,20 +8,6 @@
 namespace {
 
 enum class Announced { Nothing, Length, Unusable };
-
-// The value of one Content-Length line: plain decimal digits that fit.
-bool ParseLength(const char* text, unsigned long long& length)
-{
-    length = 0;
-    if (*text == '\0')
-        return false;
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9' || length > (~0ull - 9) / 10)
-            return false;
-        length = length * 10 + static_cast<unsigned>(*text - '0');
-    }
-    return true;
-}
 
 // The body's length as the response announced it. Every Content-Length line
 // must give the same plain number: a length that the platform may have read
@@ -35,10 +22,10 @@ Announced AnnouncedLength(HINTERNET request, unsigned long long& length)
         if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index))
             // Either no more lines, or one too long for any real length.
             return size > sizeof text ? Announced::Unusable : announced;
-        unsigned long long value = 0;
-        if (!ParseLength(text, value) || (announced == Announced::Length && value != length) || index <= asked)
+        const std::optional<uint64_t> value = ParseDecimal(text);
+        if (!value || (announced == Announced::Length && *value != length) || index <= asked)
             return Announced::Unusable;
-        length = value;
+        length = *value;
         announced = Announced::Length;
     }
 }

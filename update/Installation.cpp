@@ -1,6 +1,5 @@
 #include "Installation.h"
 
-#include "EndStates.h"
 #include "InstallTransaction.h"
 #include "PathList.h"
 #include "RunPaths.h"
@@ -41,7 +40,7 @@ void InstallUpdate(UpdateRun& run)
     PathLists lists;
     if (!buildPathLists(run, lists)) {
         run.log.End("copy failed", {"a path does not fit the shell's lists of 256 bytes"});
-        ShowCopyFailedState(run.dialog);
+        run.display->ShowEnd(RunEnd::CopyFailed);
         return;
     }
     switch (installAndRecord(run)) {
@@ -50,7 +49,7 @@ void InstallUpdate(UpdateRun& run)
     case Outcome::Failed:
         run.log.End("copy failed", {"the installation of ", run.stagedNames.size(),
                                     " files failed and was undone; the record is unchanged"});
-        ShowCopyFailedState(run.dialog);
+        run.display->ShowEnd(RunEnd::CopyFailed);
         return;
     case Outcome::Ending:
         run.log.End("program ending", {"the program was closed before the installation; nothing installed"});
@@ -73,7 +72,7 @@ void InstallUpdate(UpdateRun& run)
     operation.pFrom = lists.staging;
     if (SHFileOperationA(&operation) != 0)
         run.log.Line({"the staging directory ", CString(lists.staging), " could not be deleted"});
-    ShowDoneState(run.dialog);
+    run.display->ShowEnd(RunEnd::Done);
 
     // By its full path and in the install directory, never looked up
     // through the current directory or a search path.

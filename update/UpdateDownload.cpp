@@ -1,10 +1,10 @@
 #include "UpdateDownload.h"
 
-#include "EndStates.h"
 #include "ExpectedFile.h"
 #include "FileCheck.h"
 #include "HttpTransfer.h"
-#include "LocalFileName.h"
+#include "InstallableName.h"
+#include "ListReading.h"
 #include "PathList.h"
 #include "ProfileAccess.h"
 #include "PublicKey.h"
@@ -12,7 +12,6 @@
 #include "StatusTexts.h"
 #include "UpdateListRules.h"
 #include "VersionRecord.h"
-#include "resource.h"
 
 #include <ctime>
 #include <string>
@@ -25,7 +24,7 @@ namespace {
 bool fail(UpdateRun& run, std::initializer_list<LogPart> reason)
 {
     run.log.End("failed", reason);
-    ShowFailedState(run.dialog);
+    run.display->ShowEnd(RunEnd::Failed);
     return false;
 }
 
@@ -35,7 +34,7 @@ bool refuse(UpdateRun& run, Refusal refusal, std::initializer_list<LogPart> what
 {
     run.log.Line({"refusal: ", RefusalName(refusal)});
     run.log.End("refused", what);
-    ShowRefusedState(run.dialog);
+    run.display->ShowEnd(RunEnd::Refused);
     return false;
 }
 
@@ -60,19 +59,19 @@ private:
     std::string bytes_;
 };
 
-void setProgress(UpdateRun& run, int position) { run.dialog->m_progress.SendMessage(PBM_SETPOS, position); }
+void setProgress(UpdateRun& run, int position) { run.display->SetProgressPosition(position); }
 
 // The list is announced for about a second before it is asked for.
 void showListDownloadStarting(UpdateRun& run)
 {
-    run.dialog->m_status.SetWindowText(text::kDownloadingList);
-    run.dialog->GetDlgItem(IDC_PROGRESS)->ShowWindow(SW_SHOW);
-    CProgressCtrl& bar = run.dialog->m_progress;
-    bar.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 99));
-    bar.SendMessage(PBM_SETSTEP, 1);
-    bar.SendMessage(PBM_SETPOS, 0);
+    RunDisplay& display = *run.display;
+    display.SetStatus(text::kDownloadingList);
+    display.ShowProgressBar();
+    display.SetProgressRange(0, 99);
+    display.SetProgressStep(1);
+    display.SetProgressPosition(0);
     for (int step = 0; step < 10; ++step) {
-        bar.SendMessage(PBM_STEPIT);
+        display.StepProgress();
         Sleep(100);
     }
 }
@@ -162,7 +161,7 @@ bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
             run.log.Line({"decision: ", entryKey(i).GetString(), " is not in the list, passed over"});
         if (entry == KeyText::Read) {
             const CString name = LocalFileName(url);
-            if (!IsStageableName(name))
+            if (!IsInstallableName(name.str()))
                 return fail(run, {"the list's ", entryKey(i).GetString(), " names the file ", name,
                                   ", which cannot be staged safely"});
             CString localPath;
@@ -199,7 +198,7 @@ bool DownloadUpdate(UpdateRun& run)
     run.log.Request(run.offer.listUrl, transfer);
     if (!listArrived)
         return fail(run, {"the update list did not arrive"});
-    run.dialog->m_status.SetWindowText(text::kListDone);
+    run.display->SetStatus(text::kListDone);
     setProgress(run, 100);
     Sleep(100);
 
@@ -215,7 +214,7 @@ bool DownloadUpdate(UpdateRun& run)
     const Refusal refusal = checkRelease(run, listPath, list.bytes(), fileCount);
     if (refusal != Refusal::None)
         return refuse(run, refusal, {"the update list does not hold a release this program may install"});
-    run.dialog->m_status.SetWindowText(text::kUpdatingFiles);
+    run.display->SetStatus(text::kUpdatingFiles);
     setProgress(run, 0);
 
     if (!prepareEmptyStagingDirectory(run.tempDirectory))

@@ -2,15 +2,15 @@
 // from phase to phase.
 #pragma once
 
+#include "RunDisplay.h"
 #include "RunLog.h"
-#include "TAVROUpdateDlg.h"
 #include "VersionReply.h"
 #include "framework.h"
 
 #include <vector>
 
 struct UpdateRun {
-    CTAVROUpdateDlg* dialog = nullptr;
+    RunDisplay* display = nullptr;
     CString installDirectory;  // the current directory when the worker started
     CString tempDirectory;     // ends with a separator
     CString installedVersion;

@@ -8,8 +8,9 @@
 UINT UpdateThreadProc(LPVOID)
 {
     UpdateRun run;
-    run.dialog = static_cast<CTAVROUpdateDlg*>(AfxGetApp()->GetMainWnd());
-    if (CheckForUpdate(run) && DownloadUpdate(run))
+    // The main window is the dialog, which shows the run.
+    run.display = dynamic_cast<RunDisplay*>(AfxGetApp()->GetMainWnd());
+    if (run.display != nullptr && CheckForUpdate(run) && DownloadUpdate(run))
         InstallUpdate(run);
     AfxEndThread(0, TRUE);
 }

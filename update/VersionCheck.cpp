@@ -1,6 +1,5 @@
 #include "VersionCheck.h"
 
-#include "EndStates.h"
 #include "Endpoint.h"
 #include "HttpTransfer.h"
 #include "StatusTexts.h"
@@ -32,7 +31,7 @@ bool CheckForUpdate(UpdateRun& run)
     run.log.Start(run.tempDirectory);
     run.log.Line({"install directory ", run.installDirectory, ", temporary directory ", run.tempDirectory,
                   ", installed version ", run.installedVersion});
-    run.dialog->m_status.SetWindowText(text::kChecking);
+    run.display->SetStatus(text::kChecking);
 
     TransferReport transfer;
     const CString reply = FetchUrlText(kUpdateEndpointUrl, &transfer);
@@ -41,14 +40,14 @@ bool CheckForUpdate(UpdateRun& run)
         run.log.Line({"reply ", reply});
     if (reply == "Error" || reply.IsEmpty()) {
         run.log.End("failed", {"no version reply"});
-        ShowFailedState(run.dialog);
+        run.display->ShowEnd(RunEnd::Failed);
         return false;
     }
     run.offer = ParseVersionReply(reply);
     if (!IsUpdateDue(run.installedVersion, run.offer.version)) {
         run.log.End("no update needed", {"the offered version ", run.offer.version, " is not greater than ",
                      run.installedVersion});
-        ShowNoUpdateNeededState(run.dialog);
+        run.display->ShowEnd(RunEnd::NoUpdateNeeded);
         return false;
     }
     run.log.Line({"decision: update to ", run.offer.version, ", greater than ", run.installedVersion,

@@ -3,6 +3,7 @@
 #include "CFile.h"
 #include "ExpectedFile.h"
 #include "FileCheck.h"
+#include "ListReading.h"
 #include "SignedLists.h"
 #include "TempDir.h"
 

@@ -2,6 +2,7 @@
 // as the run reads it: from the stored list through the profile functions.
 #include "SignedLists.h"
 #include "TempDir.h"
+#include "ListReading.h"
 #include "UpdateListRules.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // the directory name a version gets.
 #include "BaseUrl.h"
 #include "Gbk.h"
+#include "InstallableNames.h"
 #include "OfferedVersion.h"
 #include "PublishedFileName.h"
 #include "VersionSegment.h"
@@ -18,8 +19,7 @@ using namespace release_server;
 
 TEST(PublishedFileName, AcceptsPlainAsciiNames)
 {
-    for (const char* name : {"readme.txt", "player.dll", "TAVROSetUp.exe", "a-b_c.1", ".profile", "COM10", "CONSOLE.txt",
-                             "LPT0"})
+    for (const char* name : {"readme.txt", "player.dll", "TAVROSetUp.exe", "a-b_c.1", ".profile", "COM10", "CONSOLE.txt"})
         EXPECT_EQ(WhyNotPublishable(name), "") << name;
 }
 
@@ -47,6 +47,16 @@ TEST(PublishedFileName, RefusesNamesThatAClientWouldInstallOtherwise)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WhyNotPublishable(c.name), c.why) << c.name;
+}
+
+// A release the server publishes is one every client installs.
+TEST(PublishedFileName, RefusesEveryNameAClientRefuses)
+{
+    for (const installable_names::Row& row : installable_names::Rows()) {
+        if (!row.installable) {
+            EXPECT_NE(WhyNotPublishable(row.name), "") << '"' << row.name << '"';
+        }
+    }
 }
 
 TEST(OfferedVersion, IsTheGivenTextInGbk)

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "ExpectedFile.h"
 #include "FileCheck.h"
+#include "ListReading.h"
 #include "TempDir.h"
 #include "UpdateListRules.h"
 

@@ -2,7 +2,7 @@
 // the text after the last '/' of its URL, byte for byte, on Windows: the
 // name must be the same in the URL, on this server and on the client's
 // disk, so only letters, digits, '.', '_' and '-' of ASCII qualify, and
-// none of the names Windows refuses or changes.
+// then only a name every client installs (InstallableName.h).
 #pragma once
 
 #include <string>

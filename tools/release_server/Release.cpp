@@ -1,12 +1,12 @@
 #include "Release.h"
 
 #include "BaseUrl.h"
+#include "InstallableName.h"
 #include "OfferedVersion.h"
 #include "PublishedFileName.h"
 #include "VersionSegment.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 namespace release_server {
 
 namespace {
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::vector<std::string> RegularFileNames(const std::string& directory)
 {
@@ -51,7 +44,7 @@ std::string Refusals(const Release& release)
     std::map<std::string, std::string> byFoldedName;  // Windows' file names ignore letter case
     for (const std::string& name : release.fileNames) {
         std::string why = WhyNotPublishable(name);
-        const auto [earlier, isNew] = byFoldedName.emplace(LowerAscii(name), name);
+        const auto [earlier, isNew] = byFoldedName.emplace(FoldedName(name), name);
         if (why.empty() && !isNew)
             why = "differs from " + earlier->second + " only in letter case, and Windows would install both as one file";
         if (why.empty() && FileUrl(release, name).size() > kClientValueLimit)

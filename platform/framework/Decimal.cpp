@@ -1,14 +1,13 @@
-#include "ListKeys.h"
+#include "Decimal.h"
 
 #include <limits>
 
-std::optional<uint64_t> ParseDecimal(const CString& text)
+std::optional<uint64_t> ParseDecimal(std::string_view text)
 {
-    if (text.IsEmpty())
+    if (text.empty())
         return std::nullopt;
     uint64_t value = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const char ch = text[i];
+    for (const char ch : text) {
         if (ch < '0' || ch > '9')
             return std::nullopt;
         const auto digit = static_cast<uint64_t>(ch - '0');

@@ -5,8 +5,8 @@
 // the reply offered (no signed list of another release), and has not
 // expired. Without a key none of this is asked, as before keys existed.
 //
-// The values are those the profile functions read from the stored list;
-// the signature covers the bytes they were read from.
+// The values are those read from the list's bytes, which the signature
+// covers.
 #pragma once
 
 #include "ReleaseRefusal.h"
@@ -16,13 +16,11 @@
 #include <optional>
 #include <string>
 
+// The list's own keys, nullopt where the key is missing.
 struct ListValues {
     std::optional<CString> version;  // "Ver"
     std::optional<CString> expires;  // "Expires": UTC seconds since 1970
 };
-
-// The list's own keys, nullopt where the key is missing.
-ListValues ReadListValues(const CString& listPath);
 
 struct ListContext {
     const char* publicKey;  // as built in; empty: no key

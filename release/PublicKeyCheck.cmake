@@ -1,16 +1,3 @@
-# The checks of a signed release, part of the update run, and the public
-# key it is checked with.
-target_sources(tavro_update PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ExpectedFile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FileCheck.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ListKeys.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ListSignature.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ReleaseRefusal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StoredFileHash.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UpdateListRules.cpp)
-target_link_libraries(tavro_update PUBLIC tavro_crypto)
-
 # tavro_check_public_key(NAME KEY): stops the configuration unless KEY is
 # empty or could be a public key: base64 of the uncompressed P-256 point,
 # 65 bytes beginning with 0x04, so 88 characters: "B", one of A-P, 84 more,

@@ -1,6 +1,6 @@
 // The text a refused release shows, byte for byte in GBK.
 #include "Gbk.h"
-#include "StatusTexts.h"
+#include "DialogTexts.h"
 
 #include <gtest/gtest.h>
 

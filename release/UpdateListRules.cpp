@@ -1,14 +1,8 @@
 #include "UpdateListRules.h"
 
-#include "ListKeys.h"
-#include "ProfileAccess.h"
+#include "Decimal.h"
 #include "ListSignature.h"
 #include "VersionReply.h"
-
-ListValues ReadListValues(const CString& listPath)
-{
-    return {ReadOptionalVersionKey(listPath, "Ver"), ReadOptionalVersionKey(listPath, "Expires")};
-}
 
 Refusal CheckListVersion(const std::optional<CString>& version, const CString& installed, const CString& offered)
 {
@@ -25,7 +19,7 @@ Refusal CheckListExpiry(const std::optional<CString>& expires, int64_t now)
 {
     if (!expires)
         return Refusal::None;
-    const std::optional<uint64_t> end = ParseDecimal(*expires);
+    const std::optional<uint64_t> end = ParseDecimal(expires->str());
     if (!end)
         return Refusal::ExpiryMalformed;
     return now >= 0 && static_cast<uint64_t>(now) >= *end ? Refusal::Expired : Refusal::None;

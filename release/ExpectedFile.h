@@ -17,15 +17,11 @@ struct ExpectedFile {
     std::optional<crypto::Sha256Digest> sha256;
 };
 
-// The entry's keys as the profile functions read them, nullopt where a key
-// is missing.
+// The entry's keys as the list names them, nullopt where a key is missing.
 struct EntryValues {
     std::optional<CString> size;    // "s<i>"
     std::optional<CString> sha256;  // "h<i>"
 };
-
-// Entry `index` (1 for "s1" and "h1") of the list at `listPath`.
-EntryValues ReadEntryValues(const CString& listPath, int index);
 
 struct CheckedEntry {
     Refusal refusal = Refusal::None;  // EntryMalformed or EntryUnchecked

@@ -1,7 +1,6 @@
 #include "ExpectedFile.h"
 
-#include "ListKeys.h"
-#include "ProfileAccess.h"
+#include "Decimal.h"
 
 namespace {
 
@@ -31,20 +30,11 @@ std::optional<crypto::Sha256Digest> ParseSha256(const CString& text)
 
 }  // namespace
 
-EntryValues ReadEntryValues(const CString& listPath, int index)
-{
-    CString sizeKey;
-    CString hashKey;
-    sizeKey.Format("s%d", index);
-    hashKey.Format("h%d", index);
-    return {ReadOptionalVersionKey(listPath, sizeKey), ReadOptionalVersionKey(listPath, hashKey)};
-}
-
 CheckedEntry CheckEntry(const EntryValues& values, const char* publicKey)
 {
     CheckedEntry entry;
     if (values.size) {
-        entry.expected.size = ParseDecimal(*values.size);
+        entry.expected.size = ParseDecimal(values.size->str());
         if (!entry.expected.size)
             entry.refusal = Refusal::EntryMalformed;
     }
