@@ -4,10 +4,9 @@
 #include "FileCheck.h"
 #include "HttpTransfer.h"
 #include "InstallableName.h"
-#include "ListReading.h"
 #include "PathList.h"
-#include "ProfileAccess.h"
 #include "PublicKey.h"
+#include "ReleaseList.h"
 #include "RunPaths.h"
 #include "StatusTexts.h"
 #include "UpdateListRules.h"
@@ -17,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -38,24 +38,19 @@ bool refuse(UpdateRun& run, Refusal refusal, std::initializer_list<LogPart> what
     return false;
 }
 
-bool hasPublicKey() { return kUpdatePublicKey[0] != '\0'; }
-
-// The list's bytes as they arrive, for its signature, which covers them
-// exactly; kept only by a program that checks signatures.
+// The list's bytes as they arrive: all the run reads of the list, and what
+// its signature covers.
 class ListBytes : public BodyCheck {
 public:
-    explicit ListBytes(bool keep) : keep_(keep) {}
     bool Take(const char* bytes, DWORD count) override
     {
-        if (keep_)
-            bytes_.append(bytes, count);
+        bytes_.append(bytes, count);
         return true;
     }
     bool Passed(bool complete) override { return complete; }
     const std::string& bytes() const { return bytes_; }
 
 private:
-    const bool keep_;
     std::string bytes_;
 };
 
@@ -100,85 +95,98 @@ bool prepareEmptyStagingDirectory(const CString& tempDirectory)
 
 // The version the record will hold: the list's "Ver", or the offered one
 // when the list has none. False for a version the record would not give back
-// exactly, which would offer the same update again on every run, or end it
-// in a record of something that was never installed.
-bool chooseNewVersion(UpdateRun& run, const CString& listPath)
+// exactly (one longer than the record's 259 bytes among them), which would
+// offer the same update again on every run, or end it in a record of
+// something that was never installed.
+bool chooseNewVersion(UpdateRun& run, const ReleaseList& list)
 {
-    switch (ReadWholeVersionKey(listPath, "Ver", run.newVersion)) {
-    case KeyText::Missing:
-        run.newVersion = run.offer.version;
-        break;
-    case KeyText::TooLong:
-        return false;
-    case KeyText::Read:
-        break;
-    }
+    run.newVersion = list.values.version.value_or(run.offer.version);
     return IsRecordableVersion(run.newVersion);
 }
 
-CString entryKey(int index)
+CString entryKey(int number)
 {
     CString key;
-    key.Format("f%d", index);
+    key.Format("f%d", number);
     return key;
 }
 
 // The whole release is judged before any file of it is fetched: the list
 // (with a key: signed, of the offered version, newer than the installed
 // one, not expired) and every entry's size and hash (with a key: named by
-// every entry; key or not: well formed where named). An entry missing from
-// the list names no file, so it names no size or hash either.
-Refusal checkRelease(const UpdateRun& run, const CString& listPath, const std::string& listBytes, int fileCount)
+// every entry; key or not: well formed where named), each entry's kept in
+// `expected`. An entry missing from the list names no file, so it names no
+// size or hash either.
+Refusal judgeRelease(const UpdateRun& run, const std::string& listBytes, const ReleaseList& list,
+                     std::vector<ExpectedFile>& expected)
 {
     const ListContext context{kUpdatePublicKey, run.installedVersion, run.offer.version,
                               static_cast<int64_t>(std::time(nullptr))};
-    Refusal refusal = CheckUpdateList(listBytes, ReadListValues(listPath), context);
-    for (int i = 1; refusal == Refusal::None && i <= fileCount; ++i)
-        if (HasVersionKey(listPath, entryKey(i)))
-            refusal = CheckEntry(ReadEntryValues(listPath, i), kUpdatePublicKey).refusal;
+    Refusal refusal = CheckUpdateList(listBytes, list.values, context);
+    expected.reserve(list.entries.size());
+    for (const ListEntry& entry : list.entries) {
+        if (refusal != Refusal::None)
+            break;
+        CheckedEntry checked = CheckEntry(entry.values, kUpdatePublicKey);
+        refusal = checked.refusal;
+        expected.push_back(checked.expected);
+    }
     return refusal;
 }
 
-// An entry missing from the list names no file and is passed over; one
-// whose URL does not fit the buffer it is read into would fetch, and
-// install, a file the list never named. Each file is checked against its
-// entry's size and hash while it arrives, and appears in the staging
-// directory only when it matched. False once the run has ended.
-bool downloadListedFiles(UpdateRun& run, const CString& listPath, int fileCount)
+// The numbers below `number` since the last entry the list holds are
+// passed over, however many: they name no file.
+void logPassedOver(UpdateRun& run, int after, int number)
+{
+    if (number == after + 1)
+        return;
+    if (number == after + 2)
+        run.log.Line({"decision: ", entryKey(after + 1).GetString(), " is not in the list, passed over"});
+    else
+        run.log.Line({"decision: ", entryKey(after + 1).GetString(), " to ", entryKey(number - 1).GetString(),
+                      " are not in the list, passed over"});
+}
+
+// Each entry the list holds, in order of its number. One whose URL does not
+// fit the buffer a read gives would fetch, and install, a file the list
+// never named. Each file is checked against its entry's size and hash
+// while it arrives, and appears in the staging directory only when it
+// matched. False once the run has ended.
+bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
 {
     const CString staging = StagingDirectory(run.tempDirectory);
     // Each name looked up once, not against every name before it: a run may
     // have 100,000 files. A view stays valid: the copy in run.stagedNames
     // shares the name's text, and nothing changes the staged names.
     std::unordered_set<std::string_view> staged;
-    for (int i = 1; i <= fileCount; ++i) {
+    int previous = 0;
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        const ListEntry& entry = list.entries[i];
+        logPassedOver(run, previous, entry.number);
+        previous = entry.number;
         setProgress(run, 70);
-        CString url;
-        const KeyText entry = ReadWholeVersionKey(listPath, entryKey(i), url);
-        if (entry == KeyText::TooLong)
-            return fail(run, {"the list's ", entryKey(i).GetString(), " is longer than 259 bytes"});
-        if (entry == KeyText::Missing)
-            run.log.Line({"decision: ", entryKey(i).GetString(), " is not in the list, passed over"});
-        if (entry == KeyText::Read) {
-            const CString name = LocalFileName(url);
-            if (!IsInstallableName(name.str()))
-                return fail(run, {"the list's ", entryKey(i).GetString(), " names the file ", name,
-                                  ", which cannot be staged safely"});
-            CString localPath;
-            localPath.Format("%s%s", staging.GetString(), name.GetString());
-            FileCheck check(CheckEntry(ReadEntryValues(listPath, i), kUpdatePublicKey).expected);
-            TransferReport transfer;
-            const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, check, &transfer) == 0;
-            run.log.Request(url, transfer);
-            if (!arrived && check.Verdict() != Refusal::None)
-                return refuse(run, check.Verdict(), {"the file ", name, " is not the one the list names"});
-            if (!arrived)
-                return fail(run, {"the file ", name, " did not arrive"});
-            if (staged.insert(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))).second)
-                run.stagedNames.push_back(name);
-        }
+        if (entry.url.str().size() > kLongestListValue)
+            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " is longer than 259 bytes"});
+        const CString name = LocalFileName(entry.url);
+        if (!IsInstallableName(name.str()))
+            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " names the file ", name,
+                              ", which cannot be staged safely"});
+        CString localPath;
+        localPath.Format("%s%s", staging.GetString(), name.GetString());
+        FileCheck check(expected[i]);
+        TransferReport transfer;
+        const bool arrived = DownloadUrlToFile(entry.url, localPath, kNoSizeLimit, check, &transfer) == 0;
+        run.log.Request(entry.url, transfer);
+        if (!arrived && check.Verdict() != Refusal::None)
+            return refuse(run, check.Verdict(), {"the file ", name, " is not the one the list names"});
+        if (!arrived)
+            return fail(run, {"the file ", name, " did not arrive"});
+        if (staged.insert(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))).second)
+            run.stagedNames.push_back(name);
         setProgress(run, 100);
     }
+    if (list.fileCount && previous < *list.fileCount)
+        logPassedOver(run, previous, *list.fileCount + 1);
     return true;
 }
 
@@ -192,9 +200,10 @@ bool DownloadUpdate(UpdateRun& run)
         return fail(run, {"the temporary directory ", run.tempDirectory, " is not an absolute path ending with a separator"});
     const CString listPath = UpdateListPath(run.tempDirectory);
     showListDownloadStarting(run);
-    ListBytes list(hasPublicKey());
+    ListBytes listBytes;
     TransferReport transfer;
-    const bool listArrived = DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes, list, &transfer) == 0;
+    const bool listArrived =
+        DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes, listBytes, &transfer) == 0;
     run.log.Request(run.offer.listUrl, transfer);
     if (!listArrived)
         return fail(run, {"the update list did not arrive"});
@@ -205,13 +214,14 @@ bool DownloadUpdate(UpdateRun& run)
     // A body without the file count is not an update list (an error page,
     // a truncated file); a count of 0 or less is an update with no files.
     // A version the record cannot hold is refused before any file comes.
-    if (!HasVersionKey(listPath, "MaxF"))
+    const ReleaseList list = ReadReleaseList(listBytes.bytes());
+    if (!list.fileCount)
         return fail(run, {"the update list has no MaxF in section Version"});
-    if (!chooseNewVersion(run, listPath))
+    if (!chooseNewVersion(run, list))
         return fail(run, {"the list's version ", run.newVersion, " would not be recorded exactly"});
-    const int fileCount = ReadVersionKeyInt(listPath, "MaxF", 0);
-    run.log.Line({"decision: the list names ", fileCount, " files (MaxF), the new version is ", run.newVersion});
-    const Refusal refusal = checkRelease(run, listPath, list.bytes(), fileCount);
+    run.log.Line({"decision: the list names ", *list.fileCount, " files (MaxF), the new version is ", run.newVersion});
+    std::vector<ExpectedFile> expected;
+    const Refusal refusal = judgeRelease(run, listBytes.bytes(), list, expected);
     if (refusal != Refusal::None)
         return refuse(run, refusal, {"the update list does not hold a release this program may install"});
     run.display->SetStatus(text::kUpdatingFiles);
@@ -219,5 +229,5 @@ bool DownloadUpdate(UpdateRun& run)
 
     if (!prepareEmptyStagingDirectory(run.tempDirectory))
         return fail(run, {"the staging directory could not be emptied or made"});
-    return downloadListedFiles(run, listPath, fileCount);
+    return downloadListedFiles(run, list, expected);
 }

@@ -7,7 +7,7 @@
 // Input: a byte that chooses the write (modulo 3: set a value, delete the
 // key, delete the section), then the section, the key and the value, each
 // ended by a zero byte, then the file's bytes.
-#include "profile_file.h"
+#include "ProfileText.h"
 #include "win32_api.h"
 
 #include <algorithm>

@@ -1,7 +1,11 @@
 // The profile functions against one table of cases. The table uses nothing
 // but the three Win32 calls and plain file IO, so that the very same cases
 // also run against the Windows functions themselves; every path is
-// absolute, as Windows needs for a profile of its own.
+// absolute, as Windows needs for a profile of its own. The rows that read
+// run a second time through the reading of bytes in memory (ProfileText.h),
+// by which a run reads its update list: it must read any text as the
+// profile functions read the same text stored.
+#include "ProfileText.h"
 #include "TempDir.h"
 #include "win32_api.h"
 
@@ -249,5 +253,34 @@ std::string RowName(const ::testing::TestParamInfo<ProfileCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, ProfileTable, ::testing::ValuesIn(Cases()), RowName);
+
+// The rows that read a file as it stands, into a buffer of some bytes.
+std::vector<ProfileCase> ReadCases()
+{
+    std::vector<ProfileCase> reads;
+    for (const ProfileCase& row : Cases())
+        if (row.call != Call::Write && !row.rewritten && (row.call == Call::ReadInt || row.size > 0))
+            reads.push_back(row);
+    return reads;
+}
+
+class ProfileTableInMemory : public ::testing::TestWithParam<ProfileCase> {
+};
+
+TEST_P(ProfileTableInMemory, ReadsAsTheProfileFunctions)
+{
+    const ProfileCase& row = GetParam();
+    std::optional<ProfileText> text;
+    if (row.before)
+        text.emplace(*row.before);
+    const ProfileText* file = text ? &*text : nullptr;
+    if (row.call == Call::ReadString) {
+        EXPECT_EQ(ReadProfileString(file, row.section, row.key, row.text, row.size), row.expectedText);
+    } else {
+        EXPECT_EQ(ReadProfileInt(file, row.section, row.key, row.defaultNumber), row.expectedNumber);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileTableInMemory, ::testing::ValuesIn(ReadCases()), RowName);
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "CFile.h"
 #include "ExpectedFile.h"
 #include "FileCheck.h"
-#include "ListReading.h"
 #include "SignedLists.h"
 #include "TempDir.h"
 
@@ -244,23 +243,4 @@ TEST(ListEntry, NamesASizeInDecimalAndALowerCaseSha256)
     ASSERT_TRUE(parsed.sha256.has_value());
     EXPECT_EQ((*parsed.sha256)[0], 0x12);
     EXPECT_EQ((*parsed.sha256)[31], 0x38);
-}
-
-TEST(ListEntry, IsReadFromTheStoredListAndSaysWhatIsMissing)
-{
-    testsupport::TempDir dir;
-    const std::string path = dir / "TemUpLst.ini";
-    testsupport::WriteFile(path, "[Version]\r\nMaxF=3\r\nf1=u\r\ns1=7\r\nh1=" + std::string(kHashOfNewA) +
-                                     "\r\nf2=u\r\nh2=\r\nf3=u\r\ns3=1\r\n");
-    const EntryValues first = ReadEntryValues(path.c_str(), 1);
-    EXPECT_EQ(first.size, std::optional<CString>("7"));
-    EXPECT_EQ(first.sha256, std::optional<CString>(kHashOfNewA));
-    const EntryValues second = ReadEntryValues(path.c_str(), 2);
-    EXPECT_FALSE(second.size.has_value());
-    EXPECT_EQ(second.sha256, std::optional<CString>(""));
-    const EntryValues third = ReadEntryValues(path.c_str(), 3);
-    EXPECT_EQ(third.size, std::optional<CString>("1"));
-    EXPECT_FALSE(third.sha256.has_value());
-    EXPECT_EQ(CheckEntry(third, kPublisherKey.c_str()).refusal, Refusal::EntryUnchecked);
-    EXPECT_EQ(CheckEntry(second, "").refusal, Refusal::EntryMalformed);
 }

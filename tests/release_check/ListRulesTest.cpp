@@ -1,8 +1,7 @@
 // What a list must say of itself with the publisher's key built in, read
-// as the run reads it: from the stored list through the profile functions.
+// as the run reads it: from the bytes that arrived.
 #include "SignedLists.h"
-#include "TempDir.h"
-#include "ListReading.h"
+#include "ReleaseList.h"
 #include "UpdateListRules.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +17,12 @@ constexpr int64_t kBeforeExpiry = 1800000000;
 
 class ListRules : public testing::Test {
 protected:
-    // The rules over `list` stored as the run stores it.
     Refusal Check(const std::string& list, const char* publicKey, const char* installed, const char* offered,
                   int64_t now = kBeforeExpiry)
     {
-        testsupport::WriteFile(path_, list);
         const ListContext context{publicKey, installed, offered, now};
-        return CheckUpdateList(list, ReadListValues(path_.c_str()), context);
+        return CheckUpdateList(list, ReadReleaseList(list).values, context);
     }
-
-    testsupport::TempDir dir_;
-    std::string path_ = dir_ / "TemUpLst.ini";
 };
 
 std::string Name(Refusal refusal) { return RefusalName(refusal); }
@@ -72,15 +66,13 @@ TEST_F(ListRules, WithoutAKeyNoRuleIsAsked)
         EXPECT_EQ(Check(list, "", "2.0.2.0", "1.0", 4000000000), Refusal::None) << list;
 }
 
-TEST_F(ListRules, ReadsTheListsOwnKeysAsTheProfileFunctionsDo)
+TEST_F(ListRules, ReadsTheListsOwnKeys)
 {
-    testsupport::WriteFile(path_, kSigned2010);
-    const ListValues values = ReadListValues(path_.c_str());
+    const ListValues values = ReadReleaseList(kSigned2010).values;
     EXPECT_EQ(values.version, std::optional<CString>("2.0.1.0"));
     EXPECT_EQ(values.expires, std::optional<CString>(kRelease2010Expires.c_str()));
 
-    testsupport::WriteFile(path_, "[Version]\r\nMaxF=0\r\nVer=\r\n");
-    const ListValues empty = ReadListValues(path_.c_str());
+    const ListValues empty = ReadReleaseList("[Version]\r\nMaxF=0\r\nVer=\r\n").values;
     EXPECT_EQ(empty.version, std::optional<CString>(""));  // there, if empty
     EXPECT_FALSE(empty.expires.has_value());
 }

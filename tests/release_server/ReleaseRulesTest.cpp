@@ -1,6 +1,7 @@
 // What a release may hold: file names, the version and the base URL; and
 // the directory name a version gets.
 #include "BaseUrl.h"
+#include "ReleaseList.h"
 #include "Gbk.h"
 #include "InstallableNames.h"
 #include "OfferedVersion.h"
@@ -63,7 +64,7 @@ TEST(OfferedVersion, IsTheGivenTextInGbk)
 {
     for (const std::string utf8 : {"2.0.1.0", "2.0.1.0 beta", "\xe6\xad\xa3\xe5\xbc\x8f\xe7\x89\x88 3"})  // 正式版 3
         EXPECT_EQ(OfferedVersion(utf8), testsupport::Utf8ToGbk(utf8)) << utf8;
-    EXPECT_EQ(OfferedVersion(std::string(kClientValueLimit, '9')).size(), kClientValueLimit);
+    EXPECT_EQ(OfferedVersion(std::string(kLongestListValue, '9')).size(), kLongestListValue);
 }
 
 TEST(OfferedVersion, RefusesTextThatAClientWouldReadOtherwise)
@@ -83,7 +84,7 @@ TEST(OfferedVersion, RefusesTextThatAClientWouldReadOtherwise)
         {"'2.0'", "quotes"},
         {"2.0\xff", "not UTF-8"},
         {"2.0 \xf0\x9f\x99\x82", "GBK"},  // an emoji
-        {std::string(kClientValueLimit + 1, '9'), "longer than the 259 bytes"},
+        {std::string(kLongestListValue + 1, '9'), "longer than the 259 bytes"},
     };
     for (const Case& c : cases) {
         try {

@@ -4,7 +4,7 @@
 #include "ChildProcess.h"
 #include "ExpectedFile.h"
 #include "FileCheck.h"
-#include "ListReading.h"
+#include "ReleaseList.h"
 #include "TempDir.h"
 #include "UpdateListRules.h"
 
@@ -52,17 +52,17 @@ protected:
     // The client's rules over `bytes` stored as the run stores them.
     Refusal ClientRefusal(const std::string& bytes, const std::string& key, int64_t now)
     {
-        WriteFile(list_, bytes);
-        return CheckUpdateList(bytes, ReadListValues(list_.c_str()), {key.c_str(), "2.0.0.0", "2.0.1.0", now});
+        return CheckUpdateList(bytes, ReadReleaseList(bytes).values, {key.c_str(), "2.0.0.0", "2.0.1.0", now});
     }
 
     // Each listed file of the release, as the client checks it.
     void ExpectEveryFileToMatchItsEntry(const std::string& bytes)
     {
-        WriteFile(list_, bytes);
+        const ReleaseList list = ReadReleaseList(bytes);
+        ASSERT_EQ(list.entries.size(), 2u);
         const char* names[] = {"TAVROSetUp.exe", "player.dll"};  // the list's order
         for (int i = 1; i <= 2; ++i) {
-            const CheckedEntry entry = CheckEntry(ReadEntryValues(list_.c_str(), i), TAVRO_TEST_PUBLISHER_KEY);
+            const CheckedEntry entry = CheckEntry(list.entries[i - 1].values, TAVRO_TEST_PUBLISHER_KEY);
             ASSERT_EQ(entry.refusal, Refusal::None) << i;
             FileCheck check(entry.expected);
             const std::string file = ReadFile(release_ / names[i - 1]);
@@ -97,7 +97,7 @@ TEST_F(SignedRelease, ASignedListVerifiesUnderThePrintedKeyForThirtyDays)
     EXPECT_EQ(ClientRefusal(bytes, TAVRO_TEST_STRANGER_KEY, after), Refusal::SignatureInvalid);
     ExpectEveryFileToMatchItsEntry(bytes);
 
-    const ListValues values = ReadListValues(list_.c_str());
+    const ListValues values = ReadReleaseList(bytes).values;
     ASSERT_TRUE(values.expires.has_value());
     const int64_t expires = std::stoll(values.expires->str());
     EXPECT_GE(expires, before + 30 * kDay);

@@ -1,4 +1,5 @@
 #include "OfferedVersion.h"
+#include "ReleaseList.h"
 
 #include "Utf8ToGbk.h"
 
@@ -30,8 +31,8 @@ std::string WhyUnreadable(const std::string& utf8, const std::string& gbk)
         return "begins or ends with white space, which a client drops from the list's value";
     if (utf8.size() >= 2 && (utf8.front() == '"' || utf8.front() == '\'') && utf8.back() == utf8.front())
         return "is enclosed in quotes, which a client drops from the list's value";
-    if (gbk.size() > kClientValueLimit)
-        return "is longer than the " + std::to_string(kClientValueLimit) + " bytes a client reads";
+    if (gbk.size() > kLongestListValue)
+        return "is longer than the " + std::to_string(kLongestListValue) + " bytes a client reads";
     return "";
 }
 

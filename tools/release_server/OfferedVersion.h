@@ -11,7 +11,4 @@ namespace release_server {
 // a client would read otherwise than it was given.
 std::string OfferedVersion(const std::string& utf8);
 
-// What a client reads of a list value: 259 bytes at most.
-constexpr size_t kClientValueLimit = 259;
-
 }  // namespace release_server

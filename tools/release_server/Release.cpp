@@ -1,4 +1,5 @@
 #include "Release.h"
+#include "ReleaseList.h"
 
 #include "BaseUrl.h"
 #include "InstallableName.h"
@@ -47,8 +48,8 @@ std::string Refusals(const Release& release)
         const auto [earlier, isNew] = byFoldedName.emplace(FoldedName(name), name);
         if (why.empty() && !isNew)
             why = "differs from " + earlier->second + " only in letter case, and Windows would install both as one file";
-        if (why.empty() && FileUrl(release, name).size() > kClientValueLimit)
-            why = "makes a URL longer than the " + std::to_string(kClientValueLimit) + " bytes a client reads";
+        if (why.empty() && FileUrl(release, name).size() > kLongestListValue)
+            why = "makes a URL longer than the " + std::to_string(kLongestListValue) + " bytes a client reads";
         if (!why.empty())
             refusals += "\n  " + name + ": " + why;
     }

@@ -1,5 +1,5 @@
 // _mbscmp for code page 936.
-#include "gbk.h"
+#include "GbkBytes.h"
 #include "win32_api.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "last_error.h"
 #include "native_path.h"
 #include "profile_cache.h"
-#include "profile_file.h"
+#include "ProfileText.h"
 #include "win32_api.h"
 
 #include <algorithm>
@@ -19,58 +19,9 @@
 
 namespace {
 
-std::optional<std::string> ReadValue(LPCSTR section, LPCSTR key, LPCSTR file)
+std::shared_ptr<const ProfileText> TextOf(LPCSTR file)
 {
-    if (!section || !key || !file)
-        return std::nullopt;
-    const std::shared_ptr<const ProfileText> text = CurrentProfileText(NativePath(file));
-    if (!text)
-        return std::nullopt;
-    const std::optional<std::string_view> value = text->Value(section, key);
-    if (!value)
-        return std::nullopt;
-    return std::string(*value);
-}
-
-// Windows cuts trailing blanks off the default, as it does off stored values.
-std::string DefaultText(LPCSTR defaultText)
-{
-    std::string text = defaultText ? defaultText : "";
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    return text;
-}
-
-// Windows' reading of a number: white space, a sign, then decimal digits
-// or "0x" and hex digits, up to the first other character, in 32 bits.
-UINT ParseProfileInteger(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    unsigned base = 10;
-    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            break;
-        value = value * base + digit;
-    }
-    return negative ? 0u - value : value;
+    return file ? CurrentProfileText(NativePath(file)) : nullptr;
 }
 
 }  // namespace
@@ -79,20 +30,17 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
 {
     if (!out || size == 0)
         return 0;
-    const std::optional<std::string> value = ReadValue(section, key, file);
-    const std::string text = value ? *value : DefaultText(defaultText);
-    const size_t count = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(out, text.data(), count);
-    out[count] = '\0';
-    return static_cast<DWORD>(count);
+    const std::shared_ptr<const ProfileText> text = section && key ? TextOf(file) : nullptr;
+    const std::string read = ReadProfileString(text.get(), section ? section : "", key ? key : "", defaultText, size);
+    std::memcpy(out, read.data(), read.size());
+    out[read.size()] = '\0';
+    return static_cast<DWORD>(read.size());
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file)
 {
-    const std::optional<std::string> value = ReadValue(section, key, file);
-    if (!value || value->empty())
-        return static_cast<UINT>(defaultValue);
-    return ParseProfileInteger(*value);
+    const std::shared_ptr<const ProfileText> text = section && key ? TextOf(file) : nullptr;
+    return ReadProfileInt(text.get(), section ? section : "", key ? key : "", defaultValue);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)

@@ -10,7 +10,7 @@
 // change once more without its identity changing; its text is not kept.
 #pragma once
 
-#include "profile_file.h"
+#include "ProfileText.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,9 @@
 // The text of a profile (INI) file, read the way the Windows profile
 // functions read it, and edited so that every line an edit does not touch
-// keeps its bytes, its line ending included.
+// keeps its bytes, its line ending included. The one definition of those
+// rules: the Linux profile functions stand on it, and so does the run's
+// reading of an update list from the bytes that arrived, so that both read
+// any text alike.
 //
 // The rules:
 // - A line ends at LF, at CR LF, or at a CR alone, as Windows reads it; a
@@ -26,6 +29,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +46,9 @@ public:
     // The value of `key` in `section`, as read; nothing when the section or
     // the key is missing.
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const;
+    // The names of `section`'s keys, the first of each name only, in no
+    // particular order.
+    std::vector<std::string_view> KeyNames(std::string_view section) const;
 
     // The file's bytes with the key set to `value`: its line replaced in
     // place, or "key=value" added after the last non-blank line of the
@@ -107,3 +114,15 @@ private:
     std::vector<Line> lines_;
     NameMap<Section> sections_;
 };
+
+// What GetPrivateProfileStringA puts into a buffer of `size` bytes (at
+// least 1) for `key` of `section` in `text` (nullptr: no file): the value
+// cut to size - 1 bytes, or, when the file, the section or the key is
+// missing, the default less the blanks that end it, cut alike.
+std::string ReadProfileString(const ProfileText* text, std::string_view section, std::string_view key,
+                              const char* defaultText, size_t size);
+
+// What GetPrivateProfileIntA gives: the default when the value is missing
+// or empty, else white space, a sign, then decimal digits or "0x" and hex
+// digits up to the first other character, in 32 bits.
+uint32_t ReadProfileInt(const ProfileText* text, std::string_view section, std::string_view key, int defaultValue);

@@ -1,6 +1,6 @@
-#include "profile_file.h"
+#include "ProfileText.h"
 
-#include "gbk.h"
+#include "GbkBytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -230,6 +230,18 @@ std::optional<std::string_view> ProfileText::Value(std::string_view section, std
     return WithoutQuotes(KeyLineOf(TextOf(*line))->value);
 }
 
+std::vector<std::string_view> ProfileText::KeyNames(std::string_view section) const
+{
+    std::vector<std::string_view> names;
+    if (const Section* found = FindSection(section)) {
+        names.reserve(found->keys.count);
+        for (const size_t line : found->keys.slots)
+            if (line != kNoLine)
+                names.push_back(KeyNameOf(line));
+    }
+    return names;
+}
+
 std::string ProfileText::NewLineEnding() const
 {
     for (const Line& line : lines_)
@@ -292,4 +304,68 @@ bool ProfileText::CanStore(const std::string& section, const std::string& key, c
     const std::optional<KeyLine> keyRead = KeyLineOf(keyLine);
     return sectionRead && *sectionRead == section && keyRead && keyRead->name == key &&
            WithoutQuotes(keyRead->value) == value && !SectionNameOf(keyLine);
+}
+
+namespace {
+
+// Windows cuts trailing blanks off the default, as it does off stored values.
+std::string DefaultText(const char* defaultText)
+{
+    std::string text = defaultText ? defaultText : "";
+    while (!text.empty() && IsBlank(text.back()))
+        text.pop_back();
+    return text;
+}
+
+uint32_t ParseProfileInteger(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    unsigned base = 10;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            break;
+        value = value * base + digit;
+    }
+    return negative ? 0u - value : value;
+}
+
+std::optional<std::string_view> ValueIn(const ProfileText* text, std::string_view section, std::string_view key)
+{
+    return text ? text->Value(section, key) : std::nullopt;
+}
+
+}  // namespace
+
+std::string ReadProfileString(const ProfileText* text, std::string_view section, std::string_view key,
+                              const char* defaultText, size_t size)
+{
+    const std::optional<std::string_view> value = ValueIn(text, section, key);
+    const std::string read = value ? std::string(*value) : DefaultText(defaultText);
+    return read.substr(0, size - 1);
+}
+
+uint32_t ReadProfileInt(const ProfileText* text, std::string_view section, std::string_view key, int defaultValue)
+{
+    const std::optional<std::string_view> value = ValueIn(text, section, key);
+    if (!value || value->empty())
+        return static_cast<uint32_t>(defaultValue);
+    return ParseProfileInteger(*value);
 }

@@ -1,0 +1,108 @@
+// Any update list, read both ways: once as a run reads it, from its bytes in
+// memory, and once as it would read stored, through the profile functions.
+// The file count, every entry's URL, size and hash, the version and the
+// expiry must come out the same, and the entries the run visits must be
+// exactly those the profile functions find among 1 to MaxF.
+#include "ReleaseList.h"
+#include "win32_api.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The profile functions are asked for at most this many entries of a list,
+// whatever its count.
+constexpr int kEntriesAsked = 64;
+
+const std::string& ListPath()
+{
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string directory = std::string(tmp && *tmp ? tmp : "/tmp") + "/release-list-fuzz-XXXXXX";
+        if (!::mkdtemp(directory.data()))
+            std::abort();
+        return directory + "/TemUpLst.ini";
+    }();
+    return path;
+}
+
+void Store(const uint8_t* data, size_t size)
+{
+    const int fd = ::open(ListPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size))
+        std::abort();
+    ::close(fd);
+}
+
+// The key as the profile functions read it, as the run takes a read (up to
+// its first zero byte), in a buffer one byte longer than the run's so that
+// a value the run would refuse as too long shows as one; nullopt when the
+// key is missing, told by two reads with different defaults.
+std::optional<std::string> Stored(const std::string& key)
+{
+    char first[MAX_PATH + 1] = {};
+    char second[MAX_PATH + 1] = {};
+    GetPrivateProfileStringA("Version", key.c_str(), "\x01", first, sizeof first, ListPath().c_str());
+    GetPrivateProfileStringA("Version", key.c_str(), "\x02", second, sizeof second, ListPath().c_str());
+    if (std::string(first) == "\x01" && std::string(second) == "\x02")
+        return std::nullopt;
+    return std::string(first);
+}
+
+// What the run takes of a value from memory, seen through the same buffer.
+std::optional<std::string> AsStoredRead(const std::optional<CString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return value->str().substr(0, MAX_PATH);
+}
+
+void Expect(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const ReleaseList list = ReadReleaseList(std::string_view(reinterpret_cast<const char*>(data), size));
+    Store(data, size);
+
+    const bool hasCount = Stored("MaxF").has_value();
+    Expect(list.fileCount.has_value() == hasCount);
+    if (hasCount)
+        Expect(*list.fileCount == static_cast<int>(GetPrivateProfileIntA("Version", "MaxF", 0, ListPath().c_str())));
+    Expect(AsStoredRead(list.values.version) == Stored("Ver"));
+    Expect(AsStoredRead(list.values.expires) == Stored("Expires"));
+    if (!hasCount)
+        return 0;
+
+    // Every entry the run visits is one the profile functions find, and
+    // reads alike.
+    int previous = 0;
+    for (const ListEntry& entry : list.entries) {
+        Expect(entry.number > previous && entry.number <= *list.fileCount);
+        previous = entry.number;
+        const std::string number = std::to_string(entry.number);
+        Expect(AsStoredRead(entry.url) == Stored("f" + number));
+        Expect(AsStoredRead(entry.values.size) == Stored("s" + number));
+        Expect(AsStoredRead(entry.values.sha256) == Stored("h" + number));
+    }
+    // And the run misses none of those the profile functions find.
+    const int asked = std::min(*list.fileCount, kEntriesAsked);
+    for (int number = 1; number <= asked; ++number) {
+        const bool visited = std::any_of(list.entries.begin(), list.entries.end(),
+                                         [number](const ListEntry& entry) { return entry.number == number; });
+        Expect(visited == Stored("f" + std::to_string(number)).has_value());
+    }
+    return 0;
+}
