@@ -9,12 +9,14 @@ namespace {
 struct PathLists {
     char listFile[kPathListSize];
     char staging[kPathListSize];
+    char workDirectory[kPathListSize];
 };
 
 bool buildPathLists(const UpdateRun& run, PathLists& lists)
 {
-    return FillPathList(lists.listFile, UpdateListPath(run.tempDirectory), "") &&
-           FillPathList(lists.staging, StagingDirectoryName(run.tempDirectory), "");
+    return FillPathList(lists.listFile, UpdateListPath(run.workDirectory), "") &&
+           FillPathList(lists.staging, WithoutTrailingSeparator(StagingDirectory(run.workDirectory)), "") &&
+           FillPathList(lists.workDirectory, WithoutTrailingSeparator(run.workDirectory), "");
 }
 
 enum class Outcome { Installed, Failed, Ending };
@@ -27,7 +29,7 @@ Outcome installAndRecord(const UpdateRun& run)
     CWinApp* app = AfxGetApp();
     if (!app->EnterUninterruptible())
         return Outcome::Ending;
-    const bool installed = InstallStagedFiles(StagingDirectory(run.tempDirectory), run.stagedNames,
+    const bool installed = InstallStagedFiles(StagingDirectory(run.workDirectory), run.stagedNames,
                                               run.installDirectory, run.newVersion);
     app->LeaveUninterruptible();
     return installed ? Outcome::Installed : Outcome::Failed;
@@ -57,7 +59,9 @@ void InstallUpdate(UpdateRun& run)
     }
 
     // The update is in place whatever the deletes do; what they leave is
-    // cleared at the next run's start.
+    // cleared at the next run's start. A failed delete ends the deletes,
+    // so that nothing is removed from a directory that could not be
+    // emptied as planned.
     SHFILEOPSTRUCTA operation = {};
     operation.hwnd = nullptr;
     operation.wFunc = FO_DELETE;
@@ -67,11 +71,16 @@ void InstallUpdate(UpdateRun& run)
     operation.fAnyOperationsAborted = FALSE;
     operation.hNameMappings = nullptr;
     operation.lpszProgressTitle = nullptr;
-    if (SHFileOperationA(&operation) != 0)
-        run.log.Line({"the update list ", CString(lists.listFile), " could not be deleted"});
-    operation.pFrom = lists.staging;
-    if (SHFileOperationA(&operation) != 0)
-        run.log.Line({"the staging directory ", CString(lists.staging), " could not be deleted"});
+    const char* undeleted = nullptr;
+    for (const char* list : {lists.listFile, lists.staging, lists.workDirectory}) {
+        operation.pFrom = list;
+        if (SHFileOperationA(&operation) != 0) {
+            undeleted = list;
+            break;
+        }
+    }
+    if (undeleted != nullptr)
+        run.log.Line({CString(undeleted), " could not be deleted; what follows it in the clean-up is left"});
     run.display->ShowEnd(RunEnd::Done);
 
     // By its full path and in the install directory, never looked up

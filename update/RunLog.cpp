@@ -70,12 +70,10 @@ void RunLog::Start(const CString& tempDirectory)
 {
     if (!IsUsableTempDirectory(tempDirectory))
         return;
-    // Removed first: a link standing in the log's place is taken away
-    // rather than followed, and a log this run cannot write leaves no log
-    // of an earlier run to pass for this one's.
-    const CString path = RunLogPath(tempDirectory);
-    CFile::Remove(path);
-    if (!file_.Open(path, CFile::modeCreate | CFile::modeWrite))
+    // Made anew (CFile.h): a link standing in the log's place is taken
+    // away rather than followed, and a log this run cannot write leaves no
+    // log of an earlier run to pass for this one's.
+    if (!file_.Open(RunLogPath(tempDirectory), CFile::modeCreate | CFile::modeWrite))
         return;
     open_ = true;
     start_ = timeGetTime();

@@ -2,16 +2,16 @@
 
 #include "InstallPaths.h"
 
-CString UpdateListPath(const CString& tempDirectory)
+CString UpdateListPath(const CString& workDirectory)
 {
     CString path;
-    path.Format("%s%s", tempDirectory.GetString(), "TemUpLst.ini");
+    path.Format("%s%s", workDirectory.GetString(), "TemUpLst.ini");
     return path;
 }
 
-CString StagingDirectory(const CString& tempDirectory) { return tempDirectory + "upTemp\\"; }
+CString StagingDirectory(const CString& workDirectory) { return workDirectory + "upTemp\\"; }
 
-CString StagingDirectoryName(const CString& tempDirectory) { return tempDirectory + "upTemp"; }
+CString WithoutTrailingSeparator(const CString& directory) { return directory.Mid(0, directory.GetLength() - 1); }
 
 CString RunLogPath(const CString& tempDirectory) { return tempDirectory + "TAVROUpdate.log"; }
 

@@ -1,16 +1,17 @@
 // The paths a run works with: the update list and the staging directory,
-// both in the temporary directory, and the setup program it opens.
+// both in its working directory (WorkDirectory.h), its log in the
+// temporary directory, and the setup program it opens.
 #pragma once
 
 #include "framework.h"
 
-// The temporary directory followed by "TemUpLst.ini".
-CString UpdateListPath(const CString& tempDirectory);
-// The temporary directory followed by "upTemp\"; it ends with a separator.
-CString StagingDirectory(const CString& tempDirectory);
-// The staging directory as the shell names it for a delete: without its
-// trailing separator.
-CString StagingDirectoryName(const CString& tempDirectory);
+// The working directory followed by "TemUpLst.ini".
+CString UpdateListPath(const CString& workDirectory);
+// The working directory followed by "upTemp\"; it ends with a separator.
+CString StagingDirectory(const CString& workDirectory);
+// A directory as the shell names it for a delete: without its trailing
+// separator.
+CString WithoutTrailingSeparator(const CString& directory);
 
 // The temporary directory followed by "TAVROUpdate.log" (RunLog.h).
 CString RunLogPath(const CString& tempDirectory);

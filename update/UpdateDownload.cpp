@@ -5,12 +5,14 @@
 #include "HttpTransfer.h"
 #include "InstallableName.h"
 #include "PathList.h"
+#include "PrivateDirectory.h"
 #include "PublicKey.h"
 #include "ReleaseList.h"
 #include "RunPaths.h"
 #include "StatusTexts.h"
 #include "UpdateListRules.h"
 #include "VersionRecord.h"
+#include "WorkDirectory.h"
 
 #include <ctime>
 #include <string>
@@ -72,14 +74,16 @@ void showListDownloadStarting(UpdateRun& run)
 }
 
 // Files left by an earlier run must never be installed with this one, so
-// the staging directory starts empty. It is tested and made without being
-// entered: the process's current directory stays the install directory.
-bool prepareEmptyStagingDirectory(const CString& tempDirectory)
+// the staging directory starts empty; it is made anew by this run, for
+// this user alone, and must be this user's own before any file goes in.
+// It is tested and made without being entered: the process's current
+// directory stays the install directory.
+bool prepareEmptyStagingDirectory(const CString& workDirectory)
 {
-    const CString staging = StagingDirectory(tempDirectory);
+    const CString staging = StagingDirectory(workDirectory);
     if (GetFileAttributesA(staging) != INVALID_FILE_ATTRIBUTES) {
         char list[kPathListSize];
-        if (!FillPathList(list, StagingDirectoryName(tempDirectory), ""))
+        if (!FillPathList(list, WithoutTrailingSeparator(staging), ""))
             return false;
         SHFILEOPSTRUCTA remove = {};
         remove.wFunc = FO_DELETE;
@@ -88,9 +92,7 @@ bool prepareEmptyStagingDirectory(const CString& tempDirectory)
         if (SHFileOperationA(&remove) != 0)
             return false;
     }
-    CreateDirectoryA(staging, nullptr);
-    const DWORD attributes = GetFileAttributesA(staging);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return private_directory::Make(staging) && private_directory::IsOwn(staging);
 }
 
 // The version the record will hold: the list's "Ver", or the offered one
@@ -154,7 +156,7 @@ void logPassedOver(UpdateRun& run, int after, int number)
 // matched. False once the run has ended.
 bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
 {
-    const CString staging = StagingDirectory(run.tempDirectory);
+    const CString staging = StagingDirectory(run.workDirectory);
     // Each name looked up once, not against every name before it: a run may
     // have 100,000 files. A view stays valid: the copy in run.stagedNames
     // shares the name's text, and nothing changes the staged names.
@@ -198,7 +200,11 @@ bool DownloadUpdate(UpdateRun& run)
     // deletes some of them.
     if (!IsUsableTempDirectory(run.tempDirectory))
         return fail(run, {"the temporary directory ", run.tempDirectory, " is not an absolute path ending with a separator"});
-    const CString listPath = UpdateListPath(run.tempDirectory);
+    run.workDirectory = OpenWorkDirectory(run.tempDirectory);
+    if (run.workDirectory.IsEmpty())
+        return fail(run, {"no directory of this user's own could be made in the temporary directory"});
+    run.log.Line({"working directory ", run.workDirectory});
+    const CString listPath = UpdateListPath(run.workDirectory);
     showListDownloadStarting(run);
     ListBytes listBytes;
     TransferReport transfer;
@@ -227,7 +233,7 @@ bool DownloadUpdate(UpdateRun& run)
     run.display->SetStatus(text::kUpdatingFiles);
     setProgress(run, 0);
 
-    if (!prepareEmptyStagingDirectory(run.tempDirectory))
-        return fail(run, {"the staging directory could not be emptied or made"});
+    if (!prepareEmptyStagingDirectory(run.workDirectory))
+        return fail(run, {"the staging directory could not be emptied, or made as this user's own"});
     return downloadListedFiles(run, list, expected);
 }

@@ -13,6 +13,7 @@ struct UpdateRun {
     RunDisplay* display = nullptr;
     CString installDirectory;  // the current directory when the worker started
     CString tempDirectory;     // ends with a separator
+    CString workDirectory;     // this user's own, in the temporary directory; ends with a separator
     CString installedVersion;
     VersionOffer offer;
     CString newVersion;               // what the record holds once the update is installed

@@ -1,4 +1,7 @@
-// CFile: a file opened for writing.
+// CFile: a file opened for writing. Every file it creates is a new one,
+// made by this call: the program's working files may lie in a temporary
+// directory that other users write too, where a file of theirs, or a link
+// of theirs to a file they cannot write, could wait under the name.
 #pragma once
 
 #include "CString.h"
@@ -19,7 +22,12 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // modeCreate | modeWrite creates the file, or empties an existing one.
+    // modeCreate | modeWrite removes what stands at `path` (a link itself,
+    // never what it points to), then creates the file there exclusively,
+    // never through a link: it fails when anything else gets there first,
+    // or when what stood there cannot be removed (in a directory whose
+    // sticky bit keeps another user's file), so that no one else's file is
+    // ever opened or written.
     BOOL Open(const char* path, UINT flags, CFileException* error = nullptr);
     // All `count` bytes, or FALSE.
     BOOL Write(const void* data, UINT count);

@@ -1,4 +1,5 @@
 #include "CFile.h"
+#include "PrivateDirectory.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +54,41 @@ TEST(CFileLinux, AFileWrittenInPiecesPastManyWritebackStepsReadsBackWhole)
     }
 }
 
-TEST(CFileLinux, CreateEmptiesAnExistingFile)
+// A link waiting under the name is taken away, never followed: the file
+// it points to keeps its bytes, whether a link to a file or to none.
+TEST(CFileLinux, CreateReplacesALinkAndNeverWritesThroughIt)
 {
     TempDir dir;
-    WriteFile(dir / "f", "old contents");
-    CFile file;
-    ASSERT_TRUE(file.Open((dir / "f").c_str(), CFile::modeCreate | CFile::modeWrite));
-    ASSERT_TRUE(file.Write("new", 3));
-    ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadFile(dir / "f"), "new");
+    WriteFile(dir / "outside", "not ours");
+    for (const char* target : {"outside", "nowhere"}) {
+        SCOPED_TRACE(target);
+        fs::remove(dir / "f");
+        fs::create_symlink(dir / target, dir / "f");
+        CFile file;
+        ASSERT_TRUE(file.Open((dir / "f").c_str(), CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Close());
+        EXPECT_FALSE(fs::is_symlink(dir / "f"));
+        EXPECT_EQ(ReadFile(dir / "f"), "new");
+        EXPECT_EQ(ReadFile(dir / "outside"), "not ours");
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    }
+}
+
+// A directory is the user's own only when no one else may change it, and
+// a link to one is no directory of anyone's.
+TEST(PrivateDirectoryLinux, OneThatOthersMayEnterOrThatIsALinkIsNotOwn)
+{
+    TempDir dir;
+    const CString own = (dir / "own").c_str();
+    ASSERT_TRUE(private_directory::Make(own));
+    EXPECT_EQ(fs::status(dir / "own").permissions(), fs::perms::owner_all);
+    fs::create_directory_symlink(dir / "own", dir / "link");
+    EXPECT_FALSE(private_directory::IsOwn((dir / "link").c_str()));
+    for (const fs::perms others : {fs::perms::group_write, fs::perms::others_read, fs::perms::others_exec}) {
+        fs::permissions(dir / "own", fs::perms::owner_all | others);
+        EXPECT_FALSE(private_directory::IsOwn(own));
+    }
 }
 
 TEST(CFileLinux, ClosedFileRefusesEverything)

@@ -26,10 +26,12 @@ const char kDoneStatus[] = "1006 text 程序已经更新完成!(100%)";
 const char kNoUpdateStatus[] = "1006 text 您的程序已经是最新最新版本，不需要更新!";
 
 // The log's lines, split at CR LF, with the times that change from run to
-// run written as "N ms" and the date as "DATE".
+// run written as "N ms", the date as "DATE", and the working directory's
+// random characters as "XXXXXX".
 Lines logLines(const std::string& text)
 {
     static const std::regex times("[0-9]+ ms");
+    static const std::regex work("TAVROUpdate-[A-Za-z0-9]{6}");
     static const std::regex date("^TAVROUpdate run, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC$");
     Lines lines;
     for (size_t at = 0; at < text.size();) {
@@ -37,6 +39,7 @@ Lines logLines(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         std::string line = std::regex_replace(text.substr(at, end - at), times, "N ms");
+        line = std::regex_replace(line, work, "TAVROUpdate-XXXXXX");
         lines.push_back(std::regex_replace(line, date, "TAVROUpdate run, DATE"));
         at = end + 2;
     }
@@ -67,6 +70,7 @@ protected:
     {
         return {"decision: update to \"" + version + "\", greater than \"2.0.0.0\", with the update list \"" +
                     server.Url("/list.ini") + "\"",
+                "working directory \"" + temp + "/TAVROUpdate-XXXXXX\\\"",
                 get("/list.ini") + "status 200, " + std::to_string(ListFor(twoFiles, version).size()) +
                     " bytes, N ms",
                 "decision: the list names 2 files (MaxF), the new version is \"" + version + "\""};

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Gbk.h"
@@ -31,6 +32,15 @@ Lines lastChanges(const RunOutcome& run, size_t count)
 {
     const size_t from = run.workerChanges.size() > count ? run.workerChanges.size() - count : 0;
     return Lines(run.workerChanges.begin() + from, run.workerChanges.end());
+}
+
+Lines namesIn(const std::string& directory)
+{
+    Lines names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string recordedVersion(const std::string& record)
@@ -78,8 +88,7 @@ TEST_F(WholeRun, InstallsRecordsCleansUpAndOpensTheSetupProgram)
     char author[16] = {};
     GetPrivateProfileStringA("Version", "Author", "", author, sizeof author, record.c_str());
     EXPECT_STREQ(author, "TAVRO");
-    EXPECT_FALSE(fs::exists(temp + "/TemUpLst.ini"));
-    EXPECT_FALSE(fs::exists(temp + "/upTemp"));
+    EXPECT_EQ(namesIn(temp), Lines{"TAVROUpdate.log"});  // the working directory is gone
     EXPECT_EQ(WaitForSetupMarker(), install + "\n");  // started in the install directory
     EXPECT_EQ(fs::current_path(), fs::path(install));
 }
@@ -150,16 +159,20 @@ TEST_F(WholeRun, NamesThatCannotBeStagedSafelyFailTheRunBeforeAnyCopy)
     }
 }
 
+// An earlier run that ended before its installation leaves its working
+// directory, which the next run takes over and empties.
 TEST_F(WholeRun, LeftoversOfAnEarlierRunAreNeverInstalled)
 {
-    fs::create_directories(temp + "/upTemp/sub");
-    WriteFile(temp + "/upTemp/old.dll", "left over");
-    WriteFile(temp + "/upTemp/sub/nested.dll", "nested");
+    const std::string earlier = temp + "/TAVROUpdate-earlie";
+    fs::create_directories(earlier + "/upTemp/sub");
+    fs::permissions(earlier, fs::perms::owner_all);
+    WriteFile(earlier + "/upTemp/old.dll", "left over");
+    WriteFile(earlier + "/upTemp/sub/nested.dll", "nested");
     ServeRelease("2.0.1.0", twoFiles);
     const RunOutcome run = Run();
     EXPECT_EQ(lastChanges(run, kDone.size()), kDone);
     EXPECT_EQ(InstalledNames(), (Lines{"a.dll", "b.exe"}));
-    EXPECT_FALSE(fs::exists(temp + "/upTemp"));
+    EXPECT_EQ(namesIn(temp), Lines{"TAVROUpdate.log"});
     // The staging directory existed before the run and was never entered.
     EXPECT_EQ(fs::current_path(), fs::path(install));
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -50,10 +51,13 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException*)
         SetLastErrorCode(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const std::string native = NativePath(path);
     int openFlags = O_CLOEXEC | ((flags & modeWrite) ? O_WRONLY : O_RDONLY);
-    if (flags & modeCreate)
-        openFlags |= O_CREAT | O_TRUNC;
-    const int fd = ::open(NativePath(path).c_str(), openFlags, 0644);
+    if (flags & modeCreate) {
+        openFlags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+        ::unlink(native.c_str());
+    }
+    const int fd = ::open(native.c_str(), openFlags, 0644);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return FALSE;

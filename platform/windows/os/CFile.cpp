@@ -25,7 +25,11 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException*)
         return FALSE;
     }
     const DWORD access = (flags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
-    const DWORD disposition = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    // DeleteFileA removes a link itself; CREATE_NEW fails on any name
+    // that stands, a link's among them.
+    if (flags & modeCreate)
+        DeleteFileA(path);
+    const DWORD disposition = (flags & modeCreate) ? CREATE_NEW : OPEN_EXISTING;
     // Shared for reading only: a download's check reads what is stored
     // while the file grows (FileView); no one else may write it.
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
