@@ -1,6 +1,7 @@
 #include "TAVROUpdate.h"
 
 #include "InstallRecovery.h"
+#include "RunPaths.h"
 #include "TAVROUpdateDlg.h"
 #include "resource.h"
 
@@ -20,7 +21,7 @@ BOOL CTAVROUpdateApp::InitInstance()
     AfxEnableControlContainer();
     // Before the dialog reads the record: an installation the end of an
     // earlier process cut off is finished or undone first.
-    RecoverInterruptedInstallation();
+    RecoverInterruptedInstallation(InstallDirectory());
     dialog_ = std::make_unique<CTAVROUpdateDlg>();
     // The worker finds the dialog as the main window, so it is made the main
     // window before it is shown.

@@ -1,8 +1,9 @@
 #include "InstallJournal.h"
 
 #include <sstream>
+#include <string_view>
 
-#include "DurableFiles.h"
+#include "Decimal.h"
 #include "InstallPaths.h"
 #include "InstallableName.h"
 #include "VersionRecord.h"
@@ -14,6 +15,23 @@ const char* const kStates[] = {"preparing", "switching", "committed", "cleanup"}
 
 CString journalPath() { return BesideVersionRecord("TAVROUpdate.journal"); }
 CString unfinishedJournalPath() { return BesideVersionRecord("TAVROUpdate.journal.new"); }
+CString rejectedJournalPath() { return BesideVersionRecord("TAVROUpdate.journal.rejected"); }
+
+// The fields before a line's last, which is a name or a path and may hold
+// spaces.
+constexpr size_t kLongestIdentity = 4 * 20 + 3;
+constexpr size_t kLongestDigest = 20 + 1 + 64;
+
+void appendIdentity(std::string& text, const durable::FileIdentity& identity)
+{
+    text.append(std::to_string(identity.volume)).append(":").append(std::to_string(identity.file));
+    text.append(":").append(std::to_string(identity.size)).append(":").append(std::to_string(identity.modified));
+}
+
+void appendDigest(std::string& text, const FileDigest& digest)
+{
+    text.append(std::to_string(digest.size)).append(" ").append(Sha256Text(digest.sha256));
+}
 
 std::string format(const Journal& journal)
 {
@@ -21,19 +39,26 @@ std::string format(const Journal& journal)
     // which may be 100,000, and growing it would hold two copies at once.
     size_t size = 80 + journal.directory.str().size() + journal.version.str().size();
     for (const JournalFile& file : journal.files)
-        size += 5 + file.name.str().size();
-    for (const CString& leftover : journal.leftovers)
-        size += 10 + leftover.str().size();
+        size += 6 + kLongestDigest + kLongestIdentity + file.name.str().size();
+    for (const JournalLeftover& leftover : journal.leftovers)
+        size += 10 + kLongestIdentity + leftover.path.str().size();
     std::string text;
     text.reserve(size);
     text.append(kHeading).append("\n");
     text.append("state ").append(kStates[static_cast<int>(journal.state)]).append("\n");
     text.append("directory ").append(journal.directory.str()).append("\n");
     text.append("version ").append(journal.version.str()).append("\n");
-    for (const JournalFile& file : journal.files)
-        text.append(file.hadOld ? "old " : "new ").append(file.name.str()).append("\n");
-    for (const CString& leftover : journal.leftovers)
-        text.append("leftover ").append(leftover.str()).append("\n");
+    for (const JournalFile& file : journal.files) {
+        text.append(file.old ? "old " : "new ");
+        appendDigest(text, file.newFile);
+        if (file.old)
+            appendIdentity(text.append(" "), *file.old);
+        text.append(" ").append(file.name.str()).append("\n");
+    }
+    for (const JournalLeftover& leftover : journal.leftovers) {
+        appendIdentity(text.append("leftover "), leftover.identity);
+        text.append(" ").append(leftover.path.str()).append("\n");
+    }
     text.append("end\n");
     return text;
 }
@@ -46,6 +71,66 @@ bool parseState(const std::string& word, JournalState& state)
             return true;
         }
     return false;
+}
+
+// The next field of `rest`, up to a space, which is taken off with it.
+std::string_view takeField(std::string_view& rest)
+{
+    const size_t space = rest.find(' ');
+    if (space == std::string_view::npos)
+        return {};
+    const std::string_view field = rest.substr(0, space);
+    rest.remove_prefix(space + 1);
+    return field;
+}
+
+bool takeDigest(std::string_view& rest, FileDigest& digest)
+{
+    const std::optional<uint64_t> size = ParseDecimal(takeField(rest));
+    const std::optional<crypto::Sha256Digest> sha256 = ParseSha256(takeField(rest));
+    if (!size || !sha256)
+        return false;
+    digest = {*size, *sha256};
+    return true;
+}
+
+bool takeIdentity(std::string_view& rest, durable::FileIdentity& identity)
+{
+    std::string_view field = takeField(rest);
+    uint64_t* const parts[] = {&identity.volume, &identity.file, &identity.size, &identity.modified};
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t colon = i < 3 ? field.find(':') : field.size();
+        if (colon == std::string_view::npos)
+            return false;
+        const std::optional<uint64_t> value = ParseDecimal(field.substr(0, colon));
+        if (!value)
+            return false;
+        *parts[i] = *value;
+        field.remove_prefix(i < 3 ? colon + 1 : colon);
+    }
+    return true;
+}
+
+bool parseFile(const std::string& key, std::string_view rest, Journal& journal)
+{
+    JournalFile file;
+    if (!takeDigest(rest, file.newFile))
+        return false;
+    if (key == "old" && !takeIdentity(rest, file.old.emplace()))
+        return false;
+    file.name = CString(std::string(rest).c_str());
+    journal.files.push_back(file);
+    return true;
+}
+
+bool parseLeftover(std::string_view rest, Journal& journal)
+{
+    JournalLeftover leftover;
+    if (!takeIdentity(rest, leftover.identity))
+        return false;
+    leftover.path = CString(std::string(rest).c_str());
+    journal.leftovers.push_back(leftover);
+    return true;
 }
 
 // Reads the fields in the order format writes them.
@@ -68,18 +153,20 @@ bool parse(const std::string& text, Journal& journal)
         if (space == std::string::npos)
             return false;
         const std::string key = line.substr(0, space);
-        const CString value(line.substr(space + 1).c_str());
+        const std::string_view rest = std::string_view(line).substr(space + 1);
         if (key == "state" && fieldsSeen == 0) {
-            if (!parseState(value.str(), journal.state))
+            if (!parseState(std::string(rest), journal.state))
                 return false;
         } else if (key == "directory" && fieldsSeen == 1) {
-            journal.directory = value;
+            journal.directory = CString(std::string(rest).c_str());
         } else if (key == "version" && fieldsSeen == 2) {
-            journal.version = value;
+            journal.version = CString(std::string(rest).c_str());
         } else if ((key == "old" || key == "new") && fieldsSeen >= 3 && journal.leftovers.empty()) {
-            journal.files.push_back({value, key == "old"});
+            if (!parseFile(key, rest, journal))
+                return false;
         } else if (key == "leftover" && fieldsSeen >= 3) {
-            journal.leftovers.push_back(value);
+            if (!parseLeftover(rest, journal))
+                return false;
         } else {
             return false;
         }
@@ -89,16 +176,18 @@ bool parse(const std::string& text, Journal& journal)
 }
 
 // Recovery removes and renames what the journal names, so it must name
-// nothing but the installation's own files.
+// nothing but the installation's own files, all in its directory, which is
+// reached without a link.
 bool namesOnlyOurFiles(const Journal& journal)
 {
-    if (!IsAbsolutePath(journal.directory) || !IsJournalText(journal.directory) || !IsJournalText(journal.version))
+    if (!IsPlainDirectoryPath(journal.directory) || !IsJournalText(journal.directory) ||
+        !IsJournalText(journal.version))
         return false;
     for (const JournalFile& file : journal.files)
         if (!IsInstallableName(file.name.str()))
             return false;
-    for (const CString& leftover : journal.leftovers)
-        if (!IsAbsolutePath(leftover) || !IsBackupPath(leftover))
+    for (const JournalLeftover& leftover : journal.leftovers)
+        if (!IsBackupPath(leftover.path) || DirectoryOf(leftover.path) != journal.directory)
             return false;
     return true;
 }
@@ -122,10 +211,11 @@ bool WriteJournal(const Journal& journal)
            durable::MoveReplacing(unfinished, journalPath()) && durable::MakeMovesDurable(VersionRecordDirectory());
 }
 
-void RemoveJournal()
+bool RemoveJournal()
 {
-    durable::RemoveFile(journalPath());
     RemoveUnfinishedJournal();
+    const CString path = journalPath();
+    return durable::RemoveFile(path) || durable::KindOf(path) == durable::PathKind::Missing;
 }
 
 void RemoveUnfinishedJournal()
@@ -133,6 +223,13 @@ void RemoveUnfinishedJournal()
     const CString unfinished = unfinishedJournalPath();
     if (durable::KindOf(unfinished) == durable::PathKind::File)
         durable::RemoveFile(unfinished);
+}
+
+bool SetJournalAside()
+{
+    RemoveUnfinishedJournal();
+    return durable::MoveReplacing(journalPath(), rejectedJournalPath()) &&
+           durable::MakeMovesDurable(VersionRecordDirectory());
 }
 
 bool IsJournalText(const CString& text)

@@ -5,17 +5,24 @@
 //
 // The journal is text, one field a line:
 //   TAVROUpdate installation
-//   state switching                    preparing, switching, committed or cleanup
-//   directory C:\Program Files\TAVRO   the install directory
-//   version 2.0.1.0                    the version being installed
-//   old player.dll                     a file that replaces an old one
-//   new extra.dat                      a file that had none
-//   leftover C:\...\x.dll.tavro-old    a backup that could not be removed yet
+//   state switching                   preparing, switching, committed or cleanup
+//   directory C:\Program Files\TAVRO  the install directory
+//   version 2.0.1.0                   the version being installed
+//   old <size> <sha256> <id> a.dll    a file that replaces an old one
+//   new <size> <sha256> b.dat         a file that had none
+//   leftover <id> C:\...\c.dll.tavro-old  a backup that could not be removed yet
 //   end
+// <size> and <sha256> are those of the new file; <id> is the old file's
+// identity (DurableFiles.h) as volume:file:size:modified, which its backup
+// keeps. They let the recovery tell its own files from any other
+// (InstallRecovery.h).
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "DurableFiles.h"
+#include "FileDigest.h"
 #include "framework.h"
 
 enum class JournalState {
@@ -27,7 +34,13 @@ enum class JournalState {
 
 struct JournalFile {
     CString name;  // a plain file name in the install directory
-    bool hadOld = false;
+    FileDigest newFile;
+    std::optional<durable::FileIdentity> old;  // none when the name had no file
+};
+
+struct JournalLeftover {
+    CString path;
+    durable::FileIdentity identity;
 };
 
 struct Journal {
@@ -35,7 +48,7 @@ struct Journal {
     CString directory;
     CString version;
     std::vector<JournalFile> files;
-    std::vector<CString> leftovers;
+    std::vector<JournalLeftover> leftovers;
 };
 
 enum class JournalFound { None, Read, Unusable };
@@ -45,9 +58,12 @@ enum class JournalFound { None, Read, Unusable };
 JournalFound ReadJournal(Journal& journal);
 bool WriteJournal(const Journal& journal);
 // Removes the journal, and a new one that a write left unfinished.
-void RemoveJournal();
+bool RemoveJournal();
 // Removes a new journal that a write left unfinished, when there is one.
 void RemoveUnfinishedJournal();
+// Moves the journal out of the way, to TAVROUpdate.journal.rejected beside
+// it, where it stays for whoever looks into what wrote it.
+bool SetJournalAside();
 
 // Whether every field of `journal` can be written as a line.
 bool IsJournalText(const CString& text);

@@ -14,6 +14,14 @@ CString PathInDirectory(const CString& directory, const CString& name);
 CString NewCopyPath(const CString& target);
 CString BackupPath(const CString& target);
 bool IsBackupPath(const CString& path);
+// The directory `path` is in: all before its last separator, or the root.
+CString DirectoryOf(const CString& path);
 
 // "C:\...", "\\server\share\...", or "/..." on systems without drives.
 bool IsAbsolutePath(const CString& path);
+// Whether `path` is a directory that an installation and its recovery may
+// work in: absolute and written plainly (no empty, "." or ".." segment, no
+// separator at the end but a root's), and every directory on the way there,
+// itself included, a directory and no link or reparse point, so that the
+// path names the same directory whatever is renamed above it.
+bool IsPlainDirectoryPath(const CString& path);

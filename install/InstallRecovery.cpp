@@ -3,33 +3,64 @@
 #include "InstallJournal.h"
 #include "InstallSteps.h"
 
-void RecoverInterruptedInstallation()
+namespace {
+
+Recovery lastRecovery = Recovery::NothingToDo;
+
+Recovery setAside() { return SetJournalAside() ? Recovery::SetAside : Recovery::Unfinished; }
+
+Recovery rollBack(Journal& journal)
+{
+    switch (RollBack(journal)) {
+    case RollBackResult::Done:
+        return Settle(journal) ? Recovery::Undone : Recovery::Unfinished;
+    case RollBackResult::Failed:
+        return Recovery::Unfinished;
+    case RollBackResult::NotOurs:
+        break;
+    }
+    return setAside();
+}
+
+Recovery recover(const CString& installDirectory)
 {
     Journal journal;
     switch (ReadJournal(journal)) {
     case JournalFound::None:
         RemoveUnfinishedJournal();
-        return;
+        return Recovery::NothingToDo;
     case JournalFound::Unusable:
-        RemoveJournal();
-        return;
+        return setAside();
     case JournalFound::Read:
         break;
     }
+    if (journal.directory != installDirectory)
+        return setAside();
     switch (journal.state) {
     case JournalState::Preparing:
     case JournalState::Switching:
-        if (!RollBack(journal))
-            return;
-        break;
+        return rollBack(journal);
     case JournalState::Committed:
-        if (RecordVersion(journal.version))
-            LeaveBackupsToSettle(journal);
-        else if (!RollBack(journal))
-            return;
-        break;
+        if (!BackupsAreOurs(journal))
+            return setAside();
+        if (!RecordVersion(journal.version))
+            return rollBack(journal);
+        LeaveBackupsToSettle(journal);
+        return Settle(journal) ? Recovery::Finished : Recovery::Unfinished;
     case JournalState::Cleanup:
-        break;
+        if (!LeftoversAreOurs(journal))
+            return setAside();
+        return Settle(journal) ? Recovery::Finished : Recovery::Unfinished;
     }
-    Settle(journal);
+    return Recovery::Unfinished;
 }
+
+}  // namespace
+
+Recovery RecoverInterruptedInstallation(const CString& installDirectory)
+{
+    lastRecovery = recover(installDirectory);
+    return lastRecovery;
+}
+
+Recovery StartRecovery() { return lastRecovery; }

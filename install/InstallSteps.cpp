@@ -11,37 +11,90 @@ using durable::PathKind;
 
 bool isFile(const CString& path) { return KindOf(path) == PathKind::File; }
 
-// One file back as it was. A new copy still beside its target was never
-// switched in; without one, a file that had no old one was.
-bool rollBackFile(const CString& directory, const JournalFile& file, JournalState state)
+bool holdsNewFile(const CString& path, const JournalFile& file) { return DigestOfFile(path) == file.newFile; }
+
+bool isBackupOf(const CString& path, const JournalFile& file) { return file.old && durable::IdentityOf(path) == file.old; }
+
+// A copy still being made may have fewer bytes than it will; once the
+// journal says "switching", every copy is whole.
+bool isOwnNewCopy(const CString& path, const JournalFile& file, JournalState state)
+{
+    if (state != JournalState::Preparing)
+        return holdsNewFile(path, file);
+    const std::optional<durable::FileIdentity> identity = durable::IdentityOf(path);
+    return identity && identity->size <= file.newFile.size;
+}
+
+// What putting one file back takes, looked at before anything is touched.
+// A new copy still beside its target was never switched in; without one, a
+// file that had no old one was.
+struct FileRollBack {
+    bool removeNewCopy = false;
+    bool removeTarget = false;
+    bool restoreBackup = false;
+    bool ours = true;
+};
+
+FileRollBack planFileRollBack(const CString& directory, const JournalFile& file, JournalState state)
 {
     const CString target = PathInDirectory(directory, file.name);
     const CString newCopy = NewCopyPath(target);
-    bool restored = true;
-    if (isFile(newCopy))
-        restored = durable::RemoveFile(newCopy);
-    else if (state != JournalState::Preparing && !file.hadOld && isFile(target))
-        restored = durable::RemoveFile(target);
     const CString backup = BackupPath(target);
-    if (state != JournalState::Preparing && file.hadOld && isFile(backup))
-        restored = durable::MoveReplacing(backup, target) && restored;
+    FileRollBack plan;
+    if (isFile(newCopy)) {
+        plan.removeNewCopy = true;
+        plan.ours = isOwnNewCopy(newCopy, file, state);
+    } else if (state != JournalState::Preparing && !file.old && isFile(target)) {
+        plan.removeTarget = true;
+        plan.ours = holdsNewFile(target, file);
+    }
+    if (state != JournalState::Preparing && file.old && isFile(backup)) {
+        plan.restoreBackup = true;
+        const PathKind kind = KindOf(target);
+        plan.ours = plan.ours && isBackupOf(backup, file) &&
+                    (kind == PathKind::Missing || (kind == PathKind::File && holdsNewFile(target, file)));
+    }
+    return plan;
+}
+
+bool rollBackFile(const CString& directory, const JournalFile& file, const FileRollBack& plan)
+{
+    const CString target = PathInDirectory(directory, file.name);
+    bool restored = true;
+    if (plan.removeNewCopy)
+        restored = durable::RemoveFile(NewCopyPath(target));
+    if (plan.removeTarget)
+        restored = durable::RemoveFile(target);
+    if (plan.restoreBackup)
+        restored = durable::MoveReplacing(BackupPath(target), target) && restored;
     return restored;
 }
 
 }  // namespace
 
-bool RollBack(Journal& journal)
+RollBackResult RollBack(Journal& journal)
 {
+    std::vector<FileRollBack> plans;
+    plans.reserve(journal.files.size());
+    for (const JournalFile& file : journal.files) {
+        plans.push_back(planFileRollBack(journal.directory, file, journal.state));
+        if (!plans.back().ours)
+            return RollBackResult::NotOurs;
+    }
     // Undone from "switching" on: a process that ends while a committed
-    // installation is being undone must not see it finished next time.
+    // installation is being undone must not see it finished next time, so
+    // nothing is put back before the journal says so.
     if (journal.state == JournalState::Committed) {
         journal.state = JournalState::Switching;
-        WriteJournal(journal);
+        if (!WriteJournal(journal)) {
+            journal.state = JournalState::Committed;
+            return RollBackResult::Failed;
+        }
     }
     bool restored = true;
-    for (const JournalFile& file : journal.files)
-        restored = rollBackFile(journal.directory, file, journal.state) && restored;
-    return durable::MakeMovesDurable(journal.directory) && restored;
+    for (size_t i = 0; i < journal.files.size(); ++i)
+        restored = rollBackFile(journal.directory, journal.files[i], plans[i]) && restored;
+    return durable::MakeMovesDurable(journal.directory) && restored ? RollBackResult::Done : RollBackResult::Failed;
 }
 
 bool RecordVersion(const CString& version)
@@ -53,24 +106,43 @@ bool RecordVersion(const CString& version)
     return ReadInstalledVersion() == version;
 }
 
+bool BackupsAreOurs(const Journal& journal)
+{
+    for (const JournalFile& file : journal.files) {
+        const CString backup = BackupPath(PathInDirectory(journal.directory, file.name));
+        if (file.old && KindOf(backup) != PathKind::Missing && !isBackupOf(backup, file))
+            return false;
+    }
+    return true;
+}
+
 void LeaveBackupsToSettle(Journal& journal)
 {
     for (const JournalFile& file : journal.files)
-        if (file.hadOld)
-            journal.leftovers.push_back(BackupPath(PathInDirectory(journal.directory, file.name)));
+        if (file.old)
+            journal.leftovers.push_back({BackupPath(PathInDirectory(journal.directory, file.name)), *file.old});
 }
 
-void Settle(Journal& journal)
+bool LeftoversAreOurs(const Journal& journal)
 {
-    std::vector<CString> remaining;
-    for (const CString& leftover : journal.leftovers)
-        if (isFile(leftover) && !durable::RemoveFile(leftover))
+    for (const JournalLeftover& leftover : journal.leftovers)
+        if (KindOf(leftover.path) != PathKind::Missing && durable::IdentityOf(leftover.path) != leftover.identity)
+            return false;
+    return true;
+}
+
+bool Settle(Journal& journal)
+{
+    std::vector<JournalLeftover> remaining;
+    for (const JournalLeftover& leftover : journal.leftovers)
+        if (durable::IdentityOf(leftover.path) == leftover.identity && !durable::RemoveFile(leftover.path))
             remaining.push_back(leftover);
-    journal.state = JournalState::Cleanup;
-    journal.files.clear();
-    journal.leftovers = remaining;
-    if (remaining.empty())
-        RemoveJournal();
-    else
-        WriteJournal(journal);
+    Journal settled = journal;
+    settled.state = JournalState::Cleanup;
+    settled.files.clear();
+    settled.leftovers = remaining;
+    if (remaining.empty() ? !RemoveJournal() : !WriteJournal(settled))
+        return false;
+    journal = settled;
+    return true;
 }

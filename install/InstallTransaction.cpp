@@ -13,21 +13,27 @@ using durable::PathKind;
 
 // What each file's installation will touch, looked at before anything is:
 // a target that is there must be a plain file, and the names beside it
-// free.
-bool planFiles(const std::vector<CString>& names, Journal& journal)
+// free. The directory must be one its recovery would work in.
+bool planFiles(const std::vector<StagedFile>& files, Journal& journal)
 {
-    if (KindOf(journal.directory) != PathKind::Directory || !IsJournalText(journal.directory))
+    if (!IsPlainDirectoryPath(journal.directory) || !IsJournalText(journal.directory))
         return false;
-    journal.files.reserve(names.size());
-    for (const CString& name : names) {
-        const CString target = PathInDirectory(journal.directory, name);
-        if (!IsInstallableName(name.str()) || BackupPath(target).GetLength() > kLongestPath)
+    journal.files.reserve(files.size());
+    for (const StagedFile& staged : files) {
+        const CString target = PathInDirectory(journal.directory, staged.name);
+        if (!IsInstallableName(staged.name.str()) || BackupPath(target).GetLength() > kLongestPath)
             return false;
         const PathKind kind = KindOf(target);
         if ((kind != PathKind::Missing && kind != PathKind::File) || KindOf(NewCopyPath(target)) != PathKind::Missing ||
             KindOf(BackupPath(target)) != PathKind::Missing)
             return false;
-        journal.files.push_back({name, kind == PathKind::File});
+        JournalFile file{staged.name, staged.digest, std::nullopt};
+        if (kind == PathKind::File) {
+            file.old = durable::IdentityOf(target);
+            if (!file.old)
+                return false;
+        }
+        journal.files.push_back(file);
     }
     return true;
 }
@@ -41,11 +47,13 @@ bool placeNewCopies(const CString& stagingDirectory, const Journal& journal)
     return durable::MakeCopiesDurable(journal.directory);
 }
 
+// An old file is moved aside only while it is still the one the journal
+// records, so that its backup is known again.
 bool switchFiles(const Journal& journal)
 {
     for (const JournalFile& file : journal.files) {
         const CString target = PathInDirectory(journal.directory, file.name);
-        if (file.hadOld && !durable::MoveReplacing(target, BackupPath(target)))
+        if (file.old && (durable::IdentityOf(target) != file.old || !durable::MoveReplacing(target, BackupPath(target))))
             return false;
         if (!durable::MoveReplacing(NewCopyPath(target), target))
             return false;
@@ -63,7 +71,7 @@ bool enter(Journal& journal, JournalState state)
 // undone stays for the next start.
 bool undo(Journal& journal)
 {
-    if (RollBack(journal))
+    if (RollBack(journal) == RollBackResult::Done)
         Settle(journal);
     return false;
 }
@@ -77,9 +85,8 @@ bool takeOverLeftovers(Journal& journal)
         RemoveUnfinishedJournal();
         return true;
     case JournalFound::Read:
-        if (earlier.state != JournalState::Cleanup)
+        if (earlier.state != JournalState::Cleanup || !Settle(earlier))
             return false;
-        Settle(earlier);
         journal.leftovers = earlier.leftovers;
         return true;
     case JournalFound::Unusable:
@@ -90,13 +97,13 @@ bool takeOverLeftovers(Journal& journal)
 
 }  // namespace
 
-bool InstallStagedFiles(const CString& stagingDirectory, const std::vector<CString>& names,
+bool InstallStagedFiles(const CString& stagingDirectory, const std::vector<StagedFile>& files,
                         const CString& installDirectory, const CString& version)
 {
     Journal journal;
     journal.directory = installDirectory;
     journal.version = version;
-    if (!takeOverLeftovers(journal) || !planFiles(names, journal))
+    if (!takeOverLeftovers(journal) || !planFiles(files, journal))
         return false;
     if (!enter(journal, JournalState::Preparing))
         return undo(journal);

@@ -13,13 +13,23 @@
 
 #include <vector>
 
+#include "FileDigest.h"
 #include "framework.h"
 
-// Installs each of `names` from `stagingDirectory` into `installDirectory`
-// and records `version`. False when nothing was installed: a target that is
-// a directory, read-only or otherwise not a plain file, a name of the
+// A file that passed its checks in the staging directory, and the size and
+// hash its bytes had then: what the journal records of it.
+struct StagedFile {
+    CString name;
+    FileDigest digest;
+};
+
+// Installs each of `files` from `stagingDirectory` into `installDirectory`
+// and records `version`. False when nothing was installed: an install
+// directory that is not a plain directory path (InstallPaths.h), a target
+// that is a directory, read-only, otherwise not a plain file or changed
+// while it was installed, a name of the
 // installation's own, a path too long for the Windows file functions, a
 // copy, move or journal that could not be written, a record that does not
 // take the version, or an earlier installation that could not be undone.
-bool InstallStagedFiles(const CString& stagingDirectory, const std::vector<CString>& names,
+bool InstallStagedFiles(const CString& stagingDirectory, const std::vector<StagedFile>& files,
                         const CString& installDirectory, const CString& version);

@@ -2,11 +2,7 @@
 
 #include <system_error>
 
-FileCheck::FileCheck(const ExpectedFile& expected) : expected_(expected)
-{
-    if (expected_.sha256)
-        hash_.emplace();
-}
+FileCheck::FileCheck(const ExpectedFile& expected) : expected_(expected) {}
 
 bool FileCheck::Take(const char* data, DWORD count)
 {
@@ -17,8 +13,8 @@ bool FileCheck::Take(const char* data, DWORD count)
         tooLong_ = true;
         return false;
     }
-    if (hash_ && !hashBehind_)
-        hash_->Update(data, count);
+    if (!hashBehind_)
+        hash_.Update(data, count);
     return true;
 }
 
@@ -26,9 +22,9 @@ void FileCheck::Stored(const CString& path, unsigned long long total)
 {
     if (hashBehind_)
         hashBehind_->Stored(total);
-    else if (hash_ && expected_.size && *expected_.size >= kHashBehindBytes)
+    else if (expected_.size && *expected_.size >= kHashBehindBytes)
         try {
-            hashBehind_.emplace(path, *hash_, total);
+            hashBehind_.emplace(path, hash_, total);
         } catch (const std::system_error&) {
             // No thread to be had: the file is hashed here, as a small one is.
         }
@@ -59,18 +55,23 @@ Refusal FileCheck::Verdict() const
     return verdict_.value_or(Refusal::None);
 }
 
+std::optional<FileDigest> FileCheck::Digest() const
+{
+    if (verdict_ != Refusal::None || !digest_)
+        return std::nullopt;
+    return FileDigest{received_, *digest_};
+}
+
 Refusal FileCheck::Judge()
 {
     if (tooLong_)
         return Refusal::FileTooLong;
     if (expected_.size && received_ < *expected_.size)
         return Refusal::FileTooShort;
-    if (hash_) {
-        if (hashBehind_ && !hashBehind_->Finish(received_))
-            return Refusal::FileHashMismatch;
-        const std::optional<crypto::Sha256Digest> digest = hash_->Finish();
-        if (!digest || *digest != *expected_.sha256)
-            return Refusal::FileHashMismatch;
-    }
+    if (hashBehind_ && !hashBehind_->Finish(received_))
+        return Refusal::FileHashMismatch;
+    digest_ = hash_.Finish();
+    if (!digest_ || (expected_.sha256 && *digest_ != *expected_.sha256))
+        return Refusal::FileHashMismatch;
     return Refusal::None;
 }

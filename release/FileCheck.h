@@ -1,7 +1,8 @@
 // A listed file checked while it downloads: the transfer feeds each piece
 // of the body as it arrives, without a copy, and the transfer is told to
 // stop as soon as the body is longer than the list says. The hash is
-// computed as the bytes pass: from the transfer's buffer, or, for a large
+// computed as the bytes pass, whether the list names one or not (the
+// installation records it): from the transfer's buffer, or, for a large
 // file, on a thread of its own from where they are stored, a little behind
 // the transfer. Only a file whose check finished with Refusal::None may
 // reach the staging directory.
@@ -9,6 +10,7 @@
 
 #include "Crypto.h"
 #include "ExpectedFile.h"
+#include "FileDigest.h"
 #include "HttpTransfer.h"
 #include "ReleaseRefusal.h"
 #include "StoredFileHash.h"
@@ -39,6 +41,8 @@ public:
     // Why the check refused the file; Refusal::None when it has not (yet):
     // a transfer that failed before the body's end was no file to judge.
     Refusal Verdict() const;
+    // The size and SHA-256 of the body that passed; nullopt before it did.
+    std::optional<FileDigest> Digest() const;
 
 private:
     Refusal Judge();
@@ -46,7 +50,8 @@ private:
     ExpectedFile expected_;
     uint64_t received_ = 0;
     bool tooLong_ = false;
-    std::optional<crypto::Sha256> hash_;  // only when a hash is named
+    crypto::Sha256 hash_;
     std::optional<StoredFileHash> hashBehind_;  // only for a large file, once stored
     std::optional<Refusal> verdict_;
+    std::optional<crypto::Sha256Digest> digest_;
 };

@@ -2,6 +2,13 @@
 
 #include "InstallPaths.h"
 
+CString InstallDirectory()
+{
+    char buffer[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, buffer);
+    return CString(buffer);
+}
+
 CString UpdateListPath(const CString& workDirectory)
 {
     CString path;

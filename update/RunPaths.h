@@ -5,6 +5,10 @@
 
 #include "framework.h"
 
+// The directory the program was started in, where it installs: the
+// process's current directory.
+CString InstallDirectory();
+
 // The working directory followed by "TemUpLst.ini".
 CString UpdateListPath(const CString& workDirectory);
 // The working directory followed by "upTemp\"; it ends with a separator.

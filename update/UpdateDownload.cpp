@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -158,9 +158,11 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
 {
     const CString staging = StagingDirectory(run.workDirectory);
     // Each name looked up once, not against every name before it: a run may
-    // have 100,000 files. A view stays valid: the copy in run.stagedNames
-    // shares the name's text, and nothing changes the staged names.
-    std::unordered_set<std::string_view> staged;
+    // have 100,000 files. A view stays valid: the copy in run.stagedFiles
+    // shares the name's text, and nothing changes the staged names. A name
+    // listed again was downloaded again over the first, so its digest is
+    // the last one's.
+    std::unordered_map<std::string_view, size_t> staged;
     int previous = 0;
     for (size_t i = 0; i < list.entries.size(); ++i) {
         const ListEntry& entry = list.entries[i];
@@ -183,8 +185,13 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
             return refuse(run, check.Verdict(), {"the file ", name, " is not the one the list names"});
         if (!arrived)
             return fail(run, {"the file ", name, " did not arrive"});
-        if (staged.insert(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))).second)
-            run.stagedNames.push_back(name);
+        const FileDigest digest = *check.Digest();
+        const auto [at, isNew] =
+            staged.emplace(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())), run.stagedFiles.size());
+        if (isNew)
+            run.stagedFiles.push_back({name, digest});
+        else
+            run.stagedFiles[at->second].digest = digest;
         setProgress(run, 100);
     }
     if (list.fileCount && previous < *list.fileCount)

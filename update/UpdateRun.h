@@ -5,6 +5,7 @@
 #include "RunDisplay.h"
 #include "RunLog.h"
 #include "VersionReply.h"
+#include "InstallTransaction.h"
 #include "framework.h"
 
 #include <vector>
@@ -17,6 +18,6 @@ struct UpdateRun {
     CString installedVersion;
     VersionOffer offer;
     CString newVersion;               // what the record holds once the update is installed
-    std::vector<CString> stagedNames;  // the files downloaded, each name once
+    std::vector<StagedFile> stagedFiles;  // the files downloaded, each name once
     RunLog log;
 };

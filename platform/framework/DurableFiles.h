@@ -11,11 +11,28 @@
 // once for all copies and the directory once for all moves.)
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "CString.h"
 
 namespace durable {
+
+// Which file a path names, told apart from any other file, and whether it
+// changed: a rename keeps the identity, a write or another file does not.
+struct FileIdentity {
+    uint64_t volume = 0;    // the device, or the volume's serial number
+    uint64_t file = 0;      // the inode, or the file's index on its volume
+    uint64_t size = 0;
+    uint64_t modified = 0;  // the last write's time, in the system's finest unit
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return volume == other.volume && file == other.file && size == other.size && modified == other.modified;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
 
 enum class PathKind {
     Missing,       // nothing of that name
@@ -26,6 +43,9 @@ enum class PathKind {
 };
 
 PathKind KindOf(const CString& path);
+// The identity of the regular file at `path` itself (a link is none);
+// nullopt for anything else, or when it cannot be looked at.
+std::optional<FileIdentity> IdentityOf(const CString& path);
 
 // The whole file, or false when it is missing or cannot be read.
 bool ReadSmallFile(const CString& path, std::string& bytes);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 class FileView {
 public:
@@ -17,6 +18,8 @@ public:
     FileView& operator=(const FileView&) = delete;
 
     bool Open(const char* path);
+    // The file's length now; nullopt when it is not open.
+    std::optional<uint64_t> Length() const;
     // The bytes [offset, offset + length) of the file, all of which must
     // already be stored (an unstored byte may not read as written); nullptr
     // when the system cannot map them. Valid until the next Bytes or Close.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 FileView::FileView() : file_(-1) {}
@@ -17,6 +18,14 @@ bool FileView::Open(const char* path)
     Close();
     file_ = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     return file_ >= 0;
+}
+
+std::optional<uint64_t> FileView::Length() const
+{
+    struct stat status {};
+    if (file_ < 0 || ::fstat(static_cast<int>(file_), &status) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(status.st_size);
 }
 
 const char* FileView::Bytes(uint64_t offset, size_t length)

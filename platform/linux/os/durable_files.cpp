@@ -73,6 +73,17 @@ PathKind KindOf(const CString& path)
     return (status.st_mode & 0222) == 0 ? PathKind::ReadOnlyFile : PathKind::File;
 }
 
+std::optional<FileIdentity> IdentityOf(const CString& path)
+{
+    struct stat status {};
+    if (::lstat(native(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+                        static_cast<uint64_t>(status.st_size),
+                        static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+                            static_cast<uint64_t>(status.st_mtim.tv_nsec)};
+}
+
 bool ReadSmallFile(const CString& path, std::string& bytes)
 {
     const ScopedFd file(::open(native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));

@@ -119,6 +119,23 @@ PathKind KindOf(const CString& path)
     return (attributes & FILE_ATTRIBUTE_READONLY) ? PathKind::ReadOnlyFile : PathKind::File;
 }
 
+std::optional<FileIdentity> IdentityOf(const CString& path)
+{
+    countStep("IdentityOf", path);
+    // The path itself, never what a reparse point leads to; no access to
+    // the file's contents is asked for, so a file held open may be looked at.
+    Handle file(CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.valid() || !GetFileInformationByHandle(file.get(), &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+        return std::nullopt;
+    const auto join = [](DWORD high, DWORD low) { return static_cast<uint64_t>(high) << 32 | low; };
+    return FileIdentity{information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
+                        join(information.nFileSizeHigh, information.nFileSizeLow),
+                        join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime)};
+}
+
 bool ReadSmallFile(const CString& path, std::string& bytes)
 {
     countStep("ReadSmallFile", path);

@@ -28,6 +28,14 @@ bool FileView::Open(const char* path)
     return file != INVALID_HANDLE_VALUE;
 }
 
+std::optional<uint64_t> FileView::Length() const
+{
+    LARGE_INTEGER length;
+    if (file_ == kClosed || !GetFileSizeEx(Handle(file_), &length))
+        return std::nullopt;
+    return static_cast<uint64_t>(length.QuadPart);
+}
+
 const char* FileView::Bytes(uint64_t offset, size_t length)
 {
     Unmap();

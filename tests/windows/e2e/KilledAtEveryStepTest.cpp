@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OperationLog.h"
 #include "SmallReleaseFixture.h"
 #include "TempDir.h"
 #include "resource.h"
@@ -18,45 +19,13 @@
 namespace {
 
 using e2e::DialogProbe;
+using e2e::EndAtStep;
+using e2e::OperationLog;
 using e2e::InstallState;
 
 constexpr DWORD kEndedAtFileStep = 0xDEAD;
 const char kDoneStatus[] = "程序已经更新完成!(100%)";
 const char kNothingToDoStatus[] = "您的程序已经是最新最新版本，不需要更新!";
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
-        lines.push_back(text.substr(begin, end - begin));
-    return lines;
-}
-
-// The hook's log of the file operations of one start of the program, each
-// "OPERATION PATH".
-class OperationLog {
-public:
-    OperationLog() { SetEnvironmentVariableA("TAVRO_FILE_STEP_LOG", path_.c_str()); }
-    ~OperationLog() { SetEnvironmentVariableA("TAVRO_FILE_STEP_LOG", nullptr); }
-    OperationLog(const OperationLog&) = delete;
-    OperationLog& operator=(const OperationLog&) = delete;
-
-    std::vector<std::string> Operations() const { return lines(testsupport::ReadFile(path_)); }
-
-private:
-    testsupport::TempDir directory_;
-    std::string path_ = directory_ / "operations.log";
-};
-
-// The hook ends the program started meanwhile at its `step`-th operation.
-class EndAtStep {
-public:
-    explicit EndAtStep(size_t step) { SetEnvironmentVariableA("TAVRO_END_AT_FILE_STEP", std::to_string(step).c_str()); }
-    ~EndAtStep() { SetEnvironmentVariableA("TAVRO_END_AT_FILE_STEP", nullptr); }
-    EndAtStep(const EndAtStep&) = delete;
-    EndAtStep& operator=(const EndAtStep&) = delete;
-};
 
 std::string describe(size_t step, const std::vector<std::string>& operations, size_t first)
 {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OperationLog.h"
 #include "TempDir.h"
 #include "UpdaterFixture.h"
 #include "resource.h"
@@ -19,36 +20,61 @@ using testsupport::WriteFile;
 constexpr DWORD kEndedAtFileStep = 0xDEAD;
 
 struct Step {
-    int step;           // the file operation the hook ends the program at
-    const char* state;  // what the installation had reached
-    bool installed;     // what the next start leaves
+    std::string operation;  // how the hook's log begins the first such operation; the program ends at it
+    const char* state;      // what the installation had reached
+    bool installed;         // what the next start leaves
 };
 
-class KilledInstallation : public e2e::UpdaterFixture {};
+class KilledInstallation : public e2e::UpdaterFixture {
+protected:
+    // The operations of this release's installation run to its end, from
+    // the program's start.
+    std::vector<std::string> LogAnInstallation(const std::string& release)
+    {
+        NewInstallation();
+        ServeRelease(release, "2.1.0.0");
+        WriteFile(Installed("TAVROPlayer.dat"), "the old player's data");
+        const e2e::OperationLog log;
+        const e2e::DialogProbe dialog = StartProgram();
+        EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
+        EXPECT_TRUE(CloseProgram(dialog));
+        return log.Operations();
+    }
+};
+
+// The number of the first of `operations` that starts with `prefix`, counted
+// from 1 as the hook counts; 0 when none does.
+size_t stepOf(const std::vector<std::string>& operations, const std::string& prefix)
+{
+    for (size_t i = 0; i < operations.size(); ++i)
+        if (operations[i].compare(0, prefix.size(), prefix) == 0)
+            return i + 1;
+    return 0;
+}
 
 TEST_F(KilledInstallation, TheNextStartUndoesOrFinishesWhatTheHookCutOff)
 {
-    // Counted from the program's start, for this release of two files of
-    // which one replaces an old file: 3 to look for a journal at the start,
-    // 3 more at the installation, 7 to look at the targets, 3 per journal
-    // write, 2 copies and their sync, the switch (the old player moved
-    // aside at 23, the new one in at 24).
-    const Step steps[] = {
-        {17, "preparing: the first copy", false},
-        {24, "switching: the player switched, the setup program not yet", false},
-        {30, "committed: the record written, not yet flushed", true},
-    };
+    // This release has two files, of which one replaces an old file.
     const std::string release = e2e::WindowsPath(TAVRO_E2E_RELEASE_DIR);
+    const std::vector<std::string> operations = LogAnInstallation(release);
+    const Step steps[] = {
+        {"PlaceCopy ", "preparing: the first copy", false},
+        {"MoveReplacing " + Installed("TAVROPlayer.dat.tavro-new") + " ",
+         "switching: the old player moved aside, the new one not yet in", false},
+        {"FlushFile ", "committed: the record written, not yet flushed", true},
+    };
     for (const Step& row : steps) {
         SCOPED_TRACE(row.state);
+        const size_t step = stepOf(operations, row.operation);
+        ASSERT_GT(step, 1u) << row.operation;
         NewInstallation();
         ServeRelease(release, "2.1.0.0");
         WriteFile(Installed("TAVROPlayer.dat"), "the old player's data");
 
-        SetEnvironmentVariableA("TAVRO_END_AT_FILE_STEP", std::to_string(row.step).c_str());
-        const e2e::DialogProbe killed = StartProgram();
-        SetEnvironmentVariableA("TAVRO_END_AT_FILE_STEP", nullptr);
-        killed.Click(IDC_START);
+        {
+            const e2e::EndAtStep end(step);
+            StartProgram().Click(IDC_START);
+        }
         EXPECT_EQ(WaitForProgramToEnd(), kEndedAtFileStep);
 
         const e2e::DialogProbe next = StartProgram();

@@ -13,10 +13,18 @@ std::string windowsDirectory()
     return directory;
 }
 
+// The program's own files there, the record and the journals.
+void removeProgramFiles(const RecordDirectory& directory)
+{
+    for (const char* name : {"TAVROUpdate.ini", "TAVROUpdate.journal", "TAVROUpdate.journal.new",
+                             "TAVROUpdate.journal.rejected"})
+        DeleteFileA((directory / name).c_str());
+}
+
 }  // namespace
 
-RecordDirectory::RecordDirectory() : path_(windowsDirectory()) { DeleteFileA((*this / "TAVROUpdate.ini").c_str()); }
+RecordDirectory::RecordDirectory() : path_(windowsDirectory()) { removeProgramFiles(*this); }
 
-RecordDirectory::~RecordDirectory() { DeleteFileA((*this / "TAVROUpdate.ini").c_str()); }
+RecordDirectory::~RecordDirectory() { removeProgramFiles(*this); }
 
 }  // namespace testsupport
