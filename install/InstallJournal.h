@@ -1,7 +1,9 @@
 // The installation's journal: what an installation under way has done, kept
-// beside the version record so that the next start of the program finds it
-// whatever its current directory. Each change of state replaces the whole
-// journal in one step and on disk before the installation goes on.
+// beside the version record so that the next start of the program finds it.
+// Each change of state replaces the whole journal in one step and on disk
+// before the installation goes on. Its states, what is on disk in each and
+// the invariants every step keeps: docs/architecture.md, "The installation
+// journal".
 //
 // The journal is text, one field a line:
 //   TAVROUpdate installation

@@ -2,7 +2,8 @@
 // returns, the install directory holds either every new file and the record
 // the new version, or every old file and the record its old version. A
 // process that ends on the way leaves a journal from which the next start
-// finishes or undoes the installation (InstallRecovery.h).
+// finishes or undoes the installation (InstallRecovery.h). The journal's
+// states and invariants: docs/architecture.md, "The installation journal".
 //
 // The order: the journal ("preparing"); a copy of each staged file beside
 // its target, then all of them on disk; the journal ("switching"); for each

@@ -377,3 +377,35 @@ TEST_F(KillTest, AKillAtRandomInstantsOfTheRunDoesTheSame)
 }
 
 }  // namespace
+
+namespace {
+
+// The clean-up after a good installation stops at the first delete that
+// fails: what follows the list (the staging directory, then the working
+// directory) stays for the next update, which takes the working directory
+// again and clears it.
+TEST_F(KillTest, ACleanUpDeleteThatFailsLeavesTheRestAndTheNextUpdateClearsIt)
+{
+    Machine machine;
+    // A working directory of this user's from an earlier run, which the
+    // run takes again: its list's path is then known to strace beforehand.
+    const std::string work = machine.temp + "/TAVROUpdate-earlie";
+    fs::create_directory(work);
+    fs::permissions(work, fs::perms::owner_all);
+    const std::string list = work + "/TemUpLst.ini";
+    const Ended run = start(machine, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", list, "-e",
+                                      "inject=unlink,unlinkat,rmdir:error=EBUSY", TAVRO_KILL_CHILD, "run"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(machine.holds(kNewFiles));
+    EXPECT_EQ(machine.recordedVersion(), kNewVersion);
+    EXPECT_EQ(namesIn(work), (Lines{"TemUpLst.ini", "upTemp"}));
+    EXPECT_NE(ReadFile(machine.temp + "/TAVROUpdate.log").find("could not be deleted; what follows it in the clean-up is left"),
+              std::string::npos);
+
+    WriteFile(machine.record, std::string("[Version]\r\nVer=") + kOldVersion + "\r\n");
+    start(machine, {TAVRO_KILL_CHILD, "run"});
+    EXPECT_EQ(machine.recordedVersion(), kNewVersion);
+    EXPECT_EQ(namesIn(machine.temp), Lines{"TAVROUpdate.log"});
+}
+
+}  // namespace
