@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using release_server_test::ChildProcess;
@@ -117,30 +121,65 @@ TEST(ReleaseServerProgram, WritesAStaticTreeForAnotherWebServer)
     EXPECT_EQ(testsupport::ReadFile(site / "update/2.0.1.0/files/b.dll"), std::string("\0b", 2));
 }
 
-TEST(ReleaseServerProgram, ExplainsWhatIsMissingFromTheCommandLine)
+TEST(ReleaseServerProgram, ExplainsWhatIsWrongWithTheCommandLine)
 {
     struct Case {
+        const char* name;
         std::vector<std::string> arguments;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--dir", "d"}, "--dir and --version are needed"},
-        {{"--dir", "d", "--version", "2", "--port", "65536"}, "bad option --port 65536"},
-        {{"--dir", "d", "--version", "2", "--port", "-1"}, "bad option --port -1"},
-        {{"--dir", "d", "--version", "2", "--write-tree", "t"}, "--write-tree needs --base-url"},
-        {{"--dir", "d", "--version", "2", "--bind", "0.0.0.0"}, "--bind 0.0.0.0 needs --base-url"},
-        {{"--dir", "d", "--version"}, "--version needs a value"},
-        {{"--directory", "d"}, "bad option --directory d"},
+        {"the version left out", {"--dir", "d"}, "--dir and --version are needed"},
+        {"a port above the largest", {"--dir", "d", "--version", "2", "--port", "65536"},
+         "--port takes a port number from 0 to 65535, not 65536"},
+        {"a negative port", {"--dir", "d", "--version", "2", "--port", "-1"},
+         "--port takes a port number from 0 to 65535, not -1"},
+        {"a tree without its address", {"--dir", "d", "--version", "2", "--write-tree", "t"},
+         "--write-tree needs --base-url"},
+        {"every address without the one clients use", {"--dir", "d", "--version", "2", "--bind", "0.0.0.0"},
+         "--bind 0.0.0.0 needs --base-url"},
+        {"the last option without its value", {"--dir", "d", "--version"}, "--version needs a value"},
+        {"an option where a value belongs", {"--dir", "--version", "2"}, "--dir needs a value"},
+        {"an unknown option", {"--directory", "d"}, "unknown option --directory"},
+        {"an unknown short option", {"-d", "d"}, "unknown option -d"},
+        {"a value without its option", {"d", "--version", "2"}, "unexpected argument d"},
+        {"an option given twice", {"--dir", "d", "--version", "2", "--dir", "e"}, "--dir is given twice"},
+        {"a switch given twice", {"--dir", "d", "--version", "2", "--close-connections", "--close-connections"},
+         "--close-connections is given twice"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<std::string> arguments = {kProgram};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const auto run = RunToEnd(arguments);
-        EXPECT_EQ(run.exitCode, 2) << c.message;
-        EXPECT_TRUE(Contains(run.err, "tavro-release-server: " + c.message)) << run.err;
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind("tavro-release-server: " + c.message, 0), 0u) << run.err;
         EXPECT_TRUE(Contains(run.err, "\nusage: ")) << run.err;
     }
     const auto help = RunToEnd({kProgram, "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Contains(help.out, "--base-url URL")) << help.out;
+}
+
+TEST(ReleaseServerProgram, SaysWhyItCannotListen)
+{
+    // A port that a socket of the test holds.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    TempDir release;
+    WriteFile(release / "TAVROSetUp.exe", "setup");
+
+    const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--port", port});
+
+    ::close(holder);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tavro-release-server: cannot listen on 127.0.0.1:" + port + ": address already in use\n");
 }

@@ -25,7 +25,8 @@ struct Options {
 
 extern const char kUsage[];
 
-// The options, or nullopt after a message on stderr.
+// The options, or nullopt after a message on stderr: an unknown option,
+// one given twice, one without its value or with a value it does not take.
 std::optional<Options> ParseCommandLine(int argc, char** argv);
 
 }  // namespace release_server

@@ -9,8 +9,8 @@
 #include "ReleaseTexts.h"
 #include "ReleaseTree.h"
 #include "RequestLog.h"
+#include "SigningKeyFile.h"
 #include "httpfixture/Server.h"
-#include "update_list/SigningKey.h"
 
 #include <csignal>
 #include <cstdio>
@@ -27,14 +27,14 @@ ListSigning SigningOf(const Options& options)
 {
     if (options.signingKey.empty())
         return {};
-    auto key = std::make_shared<update_list::SigningKey>(update_list::SigningKey::FromPemFile(options.signingKey));
+    auto key = std::make_shared<update_list::SigningKey>(OpenSigningKey(options.signingKey));
     return {[key](const std::string& bytes) { return key->Sign(bytes); },
             options.validDays.value_or(kDefaultValidDays)};
 }
 
 void PrintPublicKey(const Options& options)
 {
-    std::printf("%s\n", update_list::SigningKey::FromPemFile(options.signingKey).PublicKeyText().c_str());
+    std::printf("%s\n", OpenSigningKey(options.signingKey).PublicKeyText().c_str());
 }
 
 void WriteTree(const Options& options)
