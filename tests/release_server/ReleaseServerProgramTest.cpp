@@ -7,12 +7,16 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+namespace fs = std::filesystem;
 using release_server_test::ChildProcess;
 using release_server_test::RunToEnd;
 using testsupport::TempDir;
@@ -63,7 +67,8 @@ TEST(ReleaseServerProgram, KeepsConnectionsOpenUnlessToldToCloseEach)
         std::string connection;  // the responses' Connection header; none keeps it open
     };
     for (const Case& c : std::vector<Case>{{{}, ""}, {{"--close-connections"}, "close"}}) {
-        std::vector<std::string> command = {kProgram, "--dir", release.path().string(), "--version", "2", "--port", "0"};
+        std::vector<std::string> command = {kProgram, "--dir", release.path().string(), "--version", "2.0.1.0",
+                                            "--port", "0"};
         command.insert(command.end(), c.extra.begin(), c.extra.end());
         ChildProcess server(command);
         const std::string ready = server.ReadLine();
@@ -72,7 +77,7 @@ TEST(ReleaseServerProgram, KeepsConnectionsOpenUnlessToldToCloseEach)
         httplib::Client client("127.0.0.1", std::stoi(ready.substr(prefix.size())));
         client.set_keep_alive(true);
         for (int request = 0; request < 2; ++request) {
-            const auto reply = client.Get("/update/2/files/readme.txt");
+            const auto reply = client.Get("/update/2.0.1.0/files/readme.txt");
             ASSERT_TRUE(reply);
             EXPECT_EQ(reply->body, "hello");
             EXPECT_EQ(reply->get_header_value("Connection"), c.connection) << c.connection;
@@ -82,17 +87,79 @@ TEST(ReleaseServerProgram, KeepsConnectionsOpenUnlessToldToCloseEach)
     }
 }
 
-TEST(ReleaseServerProgram, RefusesABadReleaseBeforeListening)
+TEST(ReleaseServerProgram, RefusesAReleaseThatClientsWouldNotGetWholeAndNamesWhatIsInTheWay)
 {
-    TempDir release;
-    WriteFile(release / "good.txt", "x");
-    WriteFile(release / "new version.txt", "x");
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir& release)> add;
+        std::vector<std::string> mode;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"a name that needs escaping, before listening",
+         [](const TempDir& release) { WriteFile(release / "new version.txt", "x"); },
+         {"--port", "0"},
+         "\n  new version.txt: may use only"},
+        {"a sub-folder, whose files would not be published",
+         [](const TempDir& release) {
+             fs::create_directory(release / "docs");
+             WriteFile(release / "docs/manual.txt", "x");
+         },
+         {"--write-tree", "SITE"},
+         "\n  docs/: is a folder; clients get only the files directly in the release folder"},
+        {"a named pipe", [](const TempDir& release) { ::mkfifo((release / "pipe").c_str(), 0644); },
+         {"--write-tree", "SITE"},
+         "\n  pipe: is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir release;
+        TempDir out;
+        WriteFile(release / "TAVROSetUp.exe", "setup");
+        c.add(release);
+        std::vector<std::string> arguments = {kProgram, "--dir", release.path().string(), "--version", "2.0.1.0",
+                                              "--base-url", "http://update.example"};
+        for (const std::string& argument : c.mode)
+            arguments.push_back(argument == "SITE" ? out / "site" : argument);
 
-    const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--port", "0"});
+        const auto run = RunToEnd(arguments);
 
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(Contains(run.err, "new version.txt: may use only")) << run.err;
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Contains(run.err, "tavro-release-server: cannot publish these files of ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.named)) << run.err;
+        EXPECT_FALSE(testsupport::Exists(out / "site"));
+    }
+}
+
+// Clients open it once they have installed the files.
+TEST(ReleaseServerProgram, WarnsOfAReleaseWithoutTheSetupProgram)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"a release without it", "player.dll", true},
+        {"a release with it", "TAVROSetUp.exe", false},
+        {"a release with it in other letter case, which Windows opens as well", "tavrosetup.EXE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir release;
+        TempDir out;
+        WriteFile(release / c.file, "x");
+
+        const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--base-url",
+                                   "http://update.example", "--write-tree", out / "site"});
+
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string warning = "tavro-release-server: warning: the release folder " + release.path().string() +
+                                    " holds no TAVROSetUp.exe, which clients open once they have installed the release";
+        EXPECT_EQ(Contains(run.err, warning), c.warned) << run.err;
+        EXPECT_TRUE(testsupport::Exists(out / "site/index.asp"));
+    }
 }
 
 TEST(ReleaseServerProgram, WritesAStaticTreeForAnotherWebServer)
@@ -144,8 +211,8 @@ TEST(ReleaseServerProgram, ExplainsWhatIsWrongWithTheCommandLine)
         {"an unknown short option", {"-d", "d"}, "unknown option -d"},
         {"a value without its option", {"d", "--version", "2"}, "unexpected argument d"},
         {"an option given twice", {"--dir", "d", "--version", "2", "--dir", "e"}, "--dir is given twice"},
-        {"a switch given twice", {"--dir", "d", "--version", "2", "--close-connections", "--close-connections"},
-         "--close-connections is given twice"},
+        {"a switch given twice", {"--dir", "d", "--version", "2", "--allow-older", "--allow-older"},
+         "--allow-older is given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,18 +11,24 @@ namespace release_server {
 
 const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
-    "                            [--close-connections] [SIGNING]\n"
-    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [SIGNING]\n"
-    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [SIGNING]\n"
+    "                            [--close-connections] [--allow-older] [SIGNING]\n"
+    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [--allow-older]\n"
+    "                            [SIGNING]\n"
+    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [--allow-older]\n"
+    "                            [SIGNING]\n"
     "       tavro-release-server --sign-key FILE --print-public-key\n"
     "with SIGNING: --sign-key FILE [--valid-days N]\n"
-    "Serves the release in DIR, every regular file directly inside it, to TAVROUpdate:\n"
+    "Serves the release in DIR, every file directly inside it, to TAVROUpdate:\n"
     "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
     "  GET /update/V/list.ini           the update list, naming <base URL>/update/V/files/NAME for each file\n"
     "  GET /update/V/files/NAME         the file NAME, byte for byte\n"
     "where V is the version, with every byte but A-Z a-z 0-9 . - written as _XX (hex).\n"
-    "  --dir DIR          the release; file names may use only A-Z a-z 0-9 . _ -\n"
-    "  --version TEXT     the version offered (UTF-8; sent as GBK). Clients compare it as text\n"
+    "  --dir DIR          the release: regular files only, named with A-Z a-z 0-9 . _ - alone\n"
+    "  --version TEXT     the version offered (UTF-8; sent as GBK). Clients compare versions as\n"
+    "                     text, byte by byte (2.0.0.10 sorts before 2.0.0.9), and a machine\n"
+    "                     without a record counts as 2.0.0.0: the version must sort after\n"
+    "                     2.0.0.0 and after the version the tree offers now\n"
+    "  --allow-older      offer a version that does not, for a deliberate rollback or re-offer\n"
     "  --base-url URL     how clients reach this server (default http://ADDRESS:PORT)\n"
     "  --port N           port to listen on (default 8089; 0 takes any free port)\n"
     "  --bind ADDRESS     address to listen on (default 127.0.0.1)\n"
@@ -80,7 +86,7 @@ const TextOption kTextOptions[] = {
 };
 
 const char* const kNumberOptions[] = {"--port", "--valid-days"};
-const char* const kFlags[] = {"--close-connections", "--print-public-key"};
+const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older"};
 
 const TextOption* FindTextOption(const std::string& name)
 {
@@ -117,8 +123,10 @@ void SetFlag(Options& options, const std::string& name)
 {
     if (name == "--close-connections")
         options.connections = httpfixture::ConnectionPolicy::CloseEach;
-    else
+    else if (name == "--print-public-key")
         options.printPublicKey = true;
+    else
+        options.allowOlder = true;
 }
 
 bool IsUnspecifiedAddress(const std::string& address)
