@@ -16,19 +16,11 @@
 
 namespace fs = std::filesystem;
 using release_server_test::ChildProcess;
+using release_server_test::Contains;
 using release_server_test::RunToEnd;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-namespace {
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-}  // namespace
 
 TEST(KeyRotation, AClientTakesAReleaseSignedWithAnyKeyItWasBuiltWithAndNoOther)
 {

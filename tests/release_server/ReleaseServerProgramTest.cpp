@@ -18,6 +18,7 @@
 
 namespace fs = std::filesystem;
 using release_server_test::ChildProcess;
+using release_server_test::Contains;
 using release_server_test::RunToEnd;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -25,11 +26,6 @@ using testsupport::WriteFile;
 namespace {
 
 const std::string kProgram = RELEASE_SERVER_PROGRAM;
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 }  // namespace
 

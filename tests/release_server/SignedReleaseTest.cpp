@@ -18,6 +18,7 @@
 #include <vector>
 
 using release_server_test::ChildProcess;
+using release_server_test::Contains;
 using release_server_test::RunToEnd;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -27,8 +28,6 @@ namespace {
 
 const std::string kProgram = RELEASE_SERVER_PROGRAM;
 const int64_t kDay = 86400;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class SignedRelease : public testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include <vector>
 
 using release_server_test::ChildProcess;
+using release_server_test::Contains;
 using release_server_test::RunToEnd;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -23,11 +24,6 @@ namespace {
 const std::string kProgram = RELEASE_SERVER_PROGRAM;
 const std::string kHowClientsCompare =
     "clients compare versions as text, byte by byte, not as numbers (2.0.0.10 sorts before 2.0.0.9)";
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 std::string OfferOf(const std::string& version)
 {
