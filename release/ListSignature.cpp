@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -27,7 +28,7 @@ bool HasEarlierSignatureLine(std::string_view before)
 
 }  // namespace
 
-std::optional<crypto::P256PublicKey> DecodePublicKey(const char* text)
+std::optional<crypto::P256PublicKey> DecodePublicKey(std::string_view text)
 {
     auto key = DecodeBase64Exactly<65>(text);
     if (!key || (*key)[0] != 0x04)
@@ -35,10 +36,27 @@ std::optional<crypto::P256PublicKey> DecodePublicKey(const char* text)
     return key;
 }
 
-Refusal CheckListSignature(const std::string& listBytes, const char* publicKey)
+std::optional<std::vector<crypto::P256PublicKey>> DecodePublicKeys(std::string_view publicKeys)
 {
-    const std::optional<crypto::P256PublicKey> key = DecodePublicKey(publicKey);
-    if (!key)
+    constexpr std::string_view kWhiteSpace = " \t\r\n";
+    std::vector<crypto::P256PublicKey> keys;
+    for (size_t start = publicKeys.find_first_not_of(kWhiteSpace); start != std::string_view::npos;) {
+        const size_t end = std::min(publicKeys.find_first_of(kWhiteSpace, start), publicKeys.size());
+        const std::optional<crypto::P256PublicKey> key = DecodePublicKey(publicKeys.substr(start, end - start));
+        if (!key)
+            return std::nullopt;
+        keys.push_back(*key);
+        start = publicKeys.find_first_not_of(kWhiteSpace, end);
+    }
+    if (keys.empty())
+        return std::nullopt;
+    return keys;
+}
+
+Refusal CheckListSignature(const std::string& listBytes, const char* publicKeys)
+{
+    const std::optional<std::vector<crypto::P256PublicKey>> keys = DecodePublicKeys(publicKeys);
+    if (!keys)
         return Refusal::KeyUnusable;
 
     // The last line, without its line ending.
@@ -59,7 +77,9 @@ Refusal CheckListSignature(const std::string& listBytes, const char* publicKey)
     crypto::Sha256 hash;
     hash.Update(signedPart.data(), signedPart.size());
     const std::optional<crypto::Sha256Digest> digest = hash.Finish();
-    if (!digest || !crypto::VerifyP256(*key, *digest, *signature))
+    if (!digest || std::none_of(keys->begin(), keys->end(), [&](const crypto::P256PublicKey& key) {
+            return crypto::VerifyP256(key, *digest, *signature);
+        }))
         return Refusal::SignatureInvalid;
     return Refusal::None;
 }

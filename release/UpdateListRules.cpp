@@ -27,9 +27,9 @@ Refusal CheckListExpiry(const std::optional<CString>& expires, int64_t now)
 
 Refusal CheckUpdateList(const std::string& listBytes, const ListValues& values, const ListContext& context)
 {
-    if (*context.publicKey == '\0')
+    if (*context.publicKeys == '\0')
         return Refusal::None;
-    Refusal refusal = CheckListSignature(listBytes, context.publicKey);
+    Refusal refusal = CheckListSignature(listBytes, context.publicKeys);
     if (refusal == Refusal::None)
         refusal = CheckListVersion(values.version, context.installedVersion, context.offeredVersion);
     if (refusal == Refusal::None)

@@ -1,5 +1,6 @@
 // What a run demands of an update list before it fetches any file. With
-// the publisher's key built in: the list is signed with it, installs a
+// the publisher's key built in: the list is signed with it (or with one of
+// them, when the program knows more than one), installs a
 // version greater than the installed one (as the program compares
 // versions: no way back to an older signed release) and the very version
 // the reply offered (no signed list of another release), and has not
@@ -23,7 +24,7 @@ struct ListValues {
 };
 
 struct ListContext {
-    const char* publicKey;  // as built in; empty: no key
+    const char* publicKeys;  // as built in: base64 keys, white space between them; empty: no key
     CString installedVersion;
     CString offeredVersion;
     int64_t now;  // UTC seconds since 1970

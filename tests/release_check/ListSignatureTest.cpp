@@ -91,6 +91,36 @@ TEST(ListSignature, IsCheckedWithTheKeyBuiltIn)
     EXPECT_EQ(CheckListSignature(kSigned2010, kStrangerKey.c_str()), Refusal::SignatureInvalid);
 }
 
+// While the publisher moves to a new key, the program knows the old and
+// the new one.
+TEST(ListSignature, AListSignedWithAnyOfTheKeysBuiltInPasses)
+{
+    const std::string successorKey = TAVRO_TEST_SUCCESSOR_KEY;
+    const std::string byStranger = kRelease2010 + SignatureLine(kStrangerSignatureOf2010);
+    struct KeysCase {
+        const char* name;
+        std::string keys;
+        std::string list;
+        Refusal refusal;
+    };
+    const KeysCase cases[] = {
+        {"signed with the first of two", kPublisherKey + " " + successorKey, kSigned2010, Refusal::None},
+        {"signed with the second of two", successorKey + " " + kPublisherKey, kSigned2010, Refusal::None},
+        {"signed with neither", kPublisherKey + " " + successorKey, byStranger, Refusal::SignatureInvalid},
+        {"signed with the one of three it is", kPublisherKey + " " + successorKey + " " + kStrangerKey, byStranger,
+         Refusal::None},
+        {"tabs and line breaks between them", "\t" + successorKey + "\r\n" + kPublisherKey + "\n", kSigned2010,
+         Refusal::None},
+        {"the old key left out", successorKey, kSigned2010, Refusal::SignatureInvalid},
+        {"one of them no key", successorKey + " not-a-key " + kPublisherKey, kSigned2010, Refusal::KeyUnusable},
+        {"white space alone", " \t", kSigned2010, Refusal::KeyUnusable},
+        {"unsigned, whatever the keys", kPublisherKey + " " + successorKey, kRelease2010, Refusal::Unsigned},
+    };
+    for (const KeysCase& c : cases)
+        EXPECT_EQ(RefusalName(CheckListSignature(c.list, c.keys.c_str())), std::string(RefusalName(c.refusal)))
+            << c.name;
+}
+
 TEST(ListSignature, AKeyThatIsNoPointRefusesEveryList)
 {
     struct KeyCase {

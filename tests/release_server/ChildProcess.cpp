@@ -113,4 +113,9 @@ Finished RunToEnd(const std::vector<std::string>& arguments)
     return {exitCode, out, child.Errors()};
 }
 
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 }  // namespace release_server_test

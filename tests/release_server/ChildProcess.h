@@ -41,4 +41,7 @@ struct Finished {
 };
 Finished RunToEnd(const std::vector<std::string>& arguments);
 
+// Whether `text`, such as a child's output, holds `part`.
+bool Contains(const std::string& text, const std::string& part);
+
 }  // namespace release_server_test

@@ -36,8 +36,6 @@ TEST(LoadRelease, TakesTheRegularFilesDirectlyInsideInByteOrder)
     TempDir release;
     for (const char* name : {"readme.txt", "Zeta.bin", "player.dll", "TAVROSetUp.exe"})
         WriteFile(release / name, name);
-    std::filesystem::create_directory(release / "docs");
-    WriteFile(release / "docs/inner.txt", "not published");
 
     const Release loaded = LoadRelease(release.path().string(), "2.0.1.0", "http://update.example/");
 
@@ -52,6 +50,7 @@ TEST(LoadRelease, RefusesAReleaseThatClientsCouldNotInstallAsPublished)
     struct Case {
         std::vector<std::string> files;
         std::vector<std::string> named;  // each must appear in the message
+        std::vector<std::string> folders = {};
     };
     // A name whose URL is exactly as long as a client reads.
     const std::string longest(259 - std::string(kBase).size() - std::string("/update/2.0.1.0/files/").size(), 'n');
@@ -60,9 +59,15 @@ TEST(LoadRelease, RefusesAReleaseThatClientsCouldNotInstallAsPublished)
         {{"ok.txt", "bad name.txt", "CON.log"}, {"bad name.txt: may use only", "CON.log: is a device name"}},
         {{"Player.dll", "player.dll"}, {"player.dll: differs from Player.dll only in letter case"}},
         {{longest + "x"}, {longest + "x: makes a URL longer than the 259 bytes"}},
+        {{"ok.txt", "docs/inner.txt", "bad name.txt"},
+         {"bad name.txt: may use only", "docs/: is a folder; clients get only the files directly in the release folder"},
+         {"docs"}},
+        {{}, {"empty/: is a folder"}, {"empty"}},
     };
     for (const Case& c : cases) {
         TempDir release;
+        for (const std::string& name : c.folders)
+            std::filesystem::create_directory(release / name);
         for (const std::string& name : c.files)
             WriteFile(release / name, "x");
         const std::string message = RefusalOf(release.path().string());

@@ -22,6 +22,7 @@
 
 namespace fs = std::filesystem;
 using release_server_test::ChildProcess;
+using release_server_test::Contains;
 using release_server_test::RunToEnd;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -31,11 +32,6 @@ namespace {
 
 const std::string kSite = ReadFile(TAVRO_NGINX_SITE);
 const std::string kLoopback = "127.0.0.1:" + std::to_string(testsupport::kEndpointPort);
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // `text` with its one `from` replaced; a failure when the README's
 // configuration no longer holds it.

@@ -5,11 +5,20 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <filesystem>
+#include <functional>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+namespace fs = std::filesystem;
 using release_server_test::ChildProcess;
+using release_server_test::Contains;
 using release_server_test::RunToEnd;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -17,11 +26,6 @@ using testsupport::WriteFile;
 namespace {
 
 const std::string kProgram = RELEASE_SERVER_PROGRAM;
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 }  // namespace
 
@@ -59,7 +63,8 @@ TEST(ReleaseServerProgram, KeepsConnectionsOpenUnlessToldToCloseEach)
         std::string connection;  // the responses' Connection header; none keeps it open
     };
     for (const Case& c : std::vector<Case>{{{}, ""}, {{"--close-connections"}, "close"}}) {
-        std::vector<std::string> command = {kProgram, "--dir", release.path().string(), "--version", "2", "--port", "0"};
+        std::vector<std::string> command = {kProgram, "--dir", release.path().string(), "--version", "2.0.1.0",
+                                            "--port", "0"};
         command.insert(command.end(), c.extra.begin(), c.extra.end());
         ChildProcess server(command);
         const std::string ready = server.ReadLine();
@@ -68,7 +73,7 @@ TEST(ReleaseServerProgram, KeepsConnectionsOpenUnlessToldToCloseEach)
         httplib::Client client("127.0.0.1", std::stoi(ready.substr(prefix.size())));
         client.set_keep_alive(true);
         for (int request = 0; request < 2; ++request) {
-            const auto reply = client.Get("/update/2/files/readme.txt");
+            const auto reply = client.Get("/update/2.0.1.0/files/readme.txt");
             ASSERT_TRUE(reply);
             EXPECT_EQ(reply->body, "hello");
             EXPECT_EQ(reply->get_header_value("Connection"), c.connection) << c.connection;
@@ -78,17 +83,79 @@ TEST(ReleaseServerProgram, KeepsConnectionsOpenUnlessToldToCloseEach)
     }
 }
 
-TEST(ReleaseServerProgram, RefusesABadReleaseBeforeListening)
+TEST(ReleaseServerProgram, RefusesAReleaseThatClientsWouldNotGetWholeAndNamesWhatIsInTheWay)
 {
-    TempDir release;
-    WriteFile(release / "good.txt", "x");
-    WriteFile(release / "new version.txt", "x");
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir& release)> add;
+        std::vector<std::string> mode;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"a name that needs escaping, before listening",
+         [](const TempDir& release) { WriteFile(release / "new version.txt", "x"); },
+         {"--port", "0"},
+         "\n  new version.txt: may use only"},
+        {"a sub-folder, whose files would not be published",
+         [](const TempDir& release) {
+             fs::create_directory(release / "docs");
+             WriteFile(release / "docs/manual.txt", "x");
+         },
+         {"--write-tree", "SITE"},
+         "\n  docs/: is a folder; clients get only the files directly in the release folder"},
+        {"a named pipe", [](const TempDir& release) { ::mkfifo((release / "pipe").c_str(), 0644); },
+         {"--write-tree", "SITE"},
+         "\n  pipe: is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir release;
+        TempDir out;
+        WriteFile(release / "TAVROSetUp.exe", "setup");
+        c.add(release);
+        std::vector<std::string> arguments = {kProgram, "--dir", release.path().string(), "--version", "2.0.1.0",
+                                              "--base-url", "http://update.example"};
+        for (const std::string& argument : c.mode)
+            arguments.push_back(argument == "SITE" ? out / "site" : argument);
 
-    const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--port", "0"});
+        const auto run = RunToEnd(arguments);
 
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(Contains(run.err, "new version.txt: may use only")) << run.err;
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Contains(run.err, "tavro-release-server: cannot publish these files of ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.named)) << run.err;
+        EXPECT_FALSE(testsupport::Exists(out / "site"));
+    }
+}
+
+// Clients open it once they have installed the files.
+TEST(ReleaseServerProgram, WarnsOfAReleaseWithoutTheSetupProgram)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"a release without it", "player.dll", true},
+        {"a release with it", "TAVROSetUp.exe", false},
+        {"a release with it in other letter case, which Windows opens as well", "tavrosetup.EXE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir release;
+        TempDir out;
+        WriteFile(release / c.file, "x");
+
+        const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--base-url",
+                                   "http://update.example", "--write-tree", out / "site"});
+
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string warning = "tavro-release-server: warning: the release folder " + release.path().string() +
+                                    " holds no TAVROSetUp.exe, which clients open once they have installed the release";
+        EXPECT_EQ(Contains(run.err, warning), c.warned) << run.err;
+        EXPECT_TRUE(testsupport::Exists(out / "site/index.asp"));
+    }
 }
 
 TEST(ReleaseServerProgram, WritesAStaticTreeForAnotherWebServer)
@@ -117,30 +184,65 @@ TEST(ReleaseServerProgram, WritesAStaticTreeForAnotherWebServer)
     EXPECT_EQ(testsupport::ReadFile(site / "update/2.0.1.0/files/b.dll"), std::string("\0b", 2));
 }
 
-TEST(ReleaseServerProgram, ExplainsWhatIsMissingFromTheCommandLine)
+TEST(ReleaseServerProgram, ExplainsWhatIsWrongWithTheCommandLine)
 {
     struct Case {
+        const char* name;
         std::vector<std::string> arguments;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--dir", "d"}, "--dir and --version are needed"},
-        {{"--dir", "d", "--version", "2", "--port", "65536"}, "bad option --port 65536"},
-        {{"--dir", "d", "--version", "2", "--port", "-1"}, "bad option --port -1"},
-        {{"--dir", "d", "--version", "2", "--write-tree", "t"}, "--write-tree needs --base-url"},
-        {{"--dir", "d", "--version", "2", "--bind", "0.0.0.0"}, "--bind 0.0.0.0 needs --base-url"},
-        {{"--dir", "d", "--version"}, "--version needs a value"},
-        {{"--directory", "d"}, "bad option --directory d"},
+        {"the version left out", {"--dir", "d"}, "--dir and --version are needed"},
+        {"a port above the largest", {"--dir", "d", "--version", "2", "--port", "65536"},
+         "--port takes a port number from 0 to 65535, not 65536"},
+        {"a negative port", {"--dir", "d", "--version", "2", "--port", "-1"},
+         "--port takes a port number from 0 to 65535, not -1"},
+        {"a tree without its address", {"--dir", "d", "--version", "2", "--write-tree", "t"},
+         "--write-tree needs --base-url"},
+        {"every address without the one clients use", {"--dir", "d", "--version", "2", "--bind", "0.0.0.0"},
+         "--bind 0.0.0.0 needs --base-url"},
+        {"the last option without its value", {"--dir", "d", "--version"}, "--version needs a value"},
+        {"an option where a value belongs", {"--dir", "--version", "2"}, "--dir needs a value"},
+        {"an unknown option", {"--directory", "d"}, "unknown option --directory"},
+        {"an unknown short option", {"-d", "d"}, "unknown option -d"},
+        {"a value without its option", {"d", "--version", "2"}, "unexpected argument d"},
+        {"an option given twice", {"--dir", "d", "--version", "2", "--dir", "e"}, "--dir is given twice"},
+        {"a switch given twice", {"--dir", "d", "--version", "2", "--allow-older", "--allow-older"},
+         "--allow-older is given twice"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<std::string> arguments = {kProgram};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const auto run = RunToEnd(arguments);
-        EXPECT_EQ(run.exitCode, 2) << c.message;
-        EXPECT_TRUE(Contains(run.err, "tavro-release-server: " + c.message)) << run.err;
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind("tavro-release-server: " + c.message, 0), 0u) << run.err;
         EXPECT_TRUE(Contains(run.err, "\nusage: ")) << run.err;
     }
     const auto help = RunToEnd({kProgram, "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Contains(help.out, "--base-url URL")) << help.out;
+}
+
+TEST(ReleaseServerProgram, SaysWhyItCannotListen)
+{
+    // A port that a socket of the test holds.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    TempDir release;
+    WriteFile(release / "TAVROSetUp.exe", "setup");
+
+    const auto run = RunToEnd({kProgram, "--dir", release.path().string(), "--version", "2.0.1.0", "--port", port});
+
+    ::close(holder);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tavro-release-server: cannot listen on 127.0.0.1:" + port + ": address already in use\n");
 }

@@ -7,12 +7,14 @@
 #include "ReleaseTree.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
+#include "update_list/SigningKey.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -188,4 +190,56 @@ TEST_F(ReleaseTreeTest, AFullDiskLeavesTheEarlierVersionOffered)
     EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/a.dll")), "a 2.0.1.0");
     EXPECT_FALSE(testsupport::Exists(InSite("update/2.0.2.0/files/a.dll")));
     EXPECT_TRUE(fs::is_empty(InSite("update/2.0.2.0/files")));
+}
+
+TEST_F(ReleaseTreeTest, AVersionPublishedForAnotherAddressSaysThatTheHostIsInItsListAndHowToMoveIt)
+{
+    const update_list::SigningKey key = update_list::SigningKey::FromPemFile(TAVRO_TEST_PUBLISHER_PEM);
+    const ListSigning signing{[&key](const std::string& bytes) { return key.Sign(bytes); }, 30};
+    struct Case {
+        const char* name;
+        ListSigning signing;
+        const char* changedFile;  // nullptr: the same files
+        std::string said;
+    };
+    const Case cases[] = {
+        {"only the address changed", {}, nullptr,
+         "version 2.0.1.0 is published in the tree already, for http://update.example: the host is part of each "
+         "list, which names every file's URL, so a published version cannot move to http://mirror.example. To "
+         "serve the tree from another machine at the same address, copy it there as it is (update/ before "
+         "index.asp); to move clients to http://mirror.example, publish the next version with --base-url "
+         "http://mirror.example"},
+        {"only the address changed, signed", signing, nullptr, "the host is part of each list"},
+        {"the address and a file changed", {}, "player.dll", "publish the changed release as a new version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir site;
+        WriteFile(release_ / "player.dll", "player 2.0.1.0");
+        WriteReleaseTree(Load("2.0.1.0"), site.path().string(), c.signing);
+        if (c.changedFile != nullptr)
+            WriteFile(release_ / c.changedFile, "changed");
+
+        std::string message;
+        try {
+            WriteReleaseTree(LoadRelease(release_.path().string(), "2.0.1.0", "http://mirror.example"),
+                             site.path().string(), c.signing);
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+
+        EXPECT_TRUE(Contains(message, c.said)) << message;
+        EXPECT_EQ(ReadFile(site / "index.asp"), kOfferOf2010);
+    }
+}
+
+TEST_F(ReleaseTreeTest, TheVersionOnOfferIsTheOneItsReplyNames)
+{
+    EXPECT_FALSE(VersionOnOffer(site_).has_value());
+    WriteFile(release_ / "player.dll", "player 2.0.1.0");
+    Publish("2.0.1.0");
+    const std::optional<EarlierVersion> onOffer = VersionOnOffer(site_);
+    ASSERT_TRUE(onOffer.has_value());
+    EXPECT_EQ(onOffer->version, "2.0.1.0");
+    EXPECT_EQ(onOffer->clause, InSite("index.asp") + " offers 2.0.1.0 now");
 }

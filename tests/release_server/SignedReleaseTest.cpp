@@ -13,10 +13,12 @@
 
 #include <csignal>
 #include <ctime>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 using release_server_test::ChildProcess;
+using release_server_test::Contains;
 using release_server_test::RunToEnd;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -26,8 +28,6 @@ namespace {
 
 const std::string kProgram = RELEASE_SERVER_PROGRAM;
 const int64_t kDay = 86400;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class SignedRelease : public testing::Test {
 protected:
@@ -182,15 +182,17 @@ TEST_F(SignedRelease, ExplainsWhatTheSigningOptionsNeed)
     const std::vector<Case> cases = {
         {{"--print-public-key"}, 2, "--print-public-key needs --sign-key"},
         {{"--dir", dir, "--version", "2", "--valid-days", "7"}, 2, "--valid-days needs --sign-key"},
-        {{"--dir", dir, "--version", "2", "--sign-key", "k", "--valid-days", "-1"}, 2, "bad option --valid-days -1"},
+        {{"--dir", dir, "--version", "2", "--sign-key", "k", "--valid-days", "-1"}, 2,
+         "--valid-days takes a number of days from 0 to 36500, not -1"},
         {{"--dir", dir, "--version", "2", "--sign-key", "k", "--valid-days", "36501"}, 2,
-         "bad option --valid-days 36501"},
+         "--valid-days takes a number of days from 0 to 36500, not 36501"},
         {{"--dir", dir, "--version", "2", "--write-list", "l"}, 2, "--write-list needs --base-url"},
         {{"--dir", dir, "--version", "2", "--base-url", "http://u", "--write-list", "l", "--write-tree", "t"}, 2,
          "--write-tree and --write-list exclude each other"},
         {{"--sign-key", keys / "not-a-key.pem", "--print-public-key"}, 1, "holds no private key in PEM"},
-        {{"--dir", dir, "--version", "2", "--base-url", "http://u", "--write-list", out_ / "l",
-          "--sign-key", keys / "absent.pem"}, 1, "cannot read the signing key"},
+        {{"--dir", dir, "--version", "2.0.1.0", "--base-url", "http://u", "--write-list", out_ / "l",
+          "--sign-key", keys / "absent.pem"}, 1, "cannot read the signing key " + keys / "absent.pem" +
+          ": no such file or directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {kProgram};
@@ -201,4 +203,38 @@ TEST_F(SignedRelease, ExplainsWhatTheSigningOptionsNeed)
         EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
     }
     EXPECT_FALSE(testsupport::Exists(out_ / "l")) << "nothing is written without a usable key";
+}
+
+// Whoever reads the key can sign releases every client installs.
+TEST_F(SignedRelease, WarnsWhenTheKeysFileIsReadableByOthersAndSignsAllTheSame)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::string warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"only its owner reads it", 0600, ""},
+        {"its group reads it", 0640, "can be read by its group"},
+        {"every user reads it", 0604, "can be read by every user"},
+    };
+    TempDir keys;
+    const std::string key = keys / "release.pem";
+    WriteFile(key, ReadFile(TAVRO_TEST_PUBLISHER_PEM));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(key.c_str(), c.mode), 0);
+
+        const auto run = RunToEnd({kProgram, "--sign-key", key, "--print-public-key"});
+
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::string(TAVRO_TEST_PUBLISHER_KEY) + "\n");
+        if (c.warning.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.err, "tavro-release-server: warning: the signing key " + key + " " + c.warning +
+                                   "; whoever reads it can sign releases that every client installs: chmod 600 " +
+                                   key + "\n");
+        }
+    }
 }

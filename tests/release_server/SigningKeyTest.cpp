@@ -45,7 +45,7 @@ TEST(SigningKey, SignsListsThatVerifyUnderItsPublicHalfOnly)
     EXPECT_EQ(key.Sign(kList).size(), 64u);
 }
 
-TEST(SigningKey, RefusesWhatIsNoP256PrivateKey)
+TEST(SigningKey, SaysInWordsWhyAFileHoldsNoP256PrivateKey)
 {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "empty.pem", "");
@@ -53,6 +53,15 @@ TEST(SigningKey, RefusesWhatIsNoP256PrivateKey)
                                                "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEQcjAijrDo4mOtCCkZVBM7b31g6ue\n"
                                                "VpS00N+ZKBXT3jPuzGt1e5u2imLYFEtv4uJhsEZmctkd8R2WrgjiugmdHg==\n"
                                                "-----END PUBLIC KEY-----\n");
+    // A P-256 key under the passphrase "secret", as `openssl ec -aes256` writes it.
+    testsupport::WriteFile(dir / "encrypted.pem", "-----BEGIN EC PRIVATE KEY-----\n"
+                                                  "Proc-Type: 4,ENCRYPTED\n"
+                                                  "DEK-Info: AES-256-CBC,CBCA1D472629FF5D0E8F9506EC4C2DBA\n"
+                                                  "\n"
+                                                  "PjaZc+9T4EUFubCHrSakkMf+ipxAs4pRRZEGP7ZKEV8ThBFPZQbfnqZLm1JUzXSa\n"
+                                                  "Gs/N1ciJA1eWpnSFUftvA9vYLT/yVGs4uLjRAx/gbzSGuygYcY4erdDDjuwJHZ5m\n"
+                                                  "0KHERNXvMMxqOTihlrrh1k8P8J4dDHfdqsVpuXG3tow=\n"
+                                                  "-----END EC PRIVATE KEY-----\n");
     // A P-384 key, as `openssl ecparam -name secp384r1 -genkey -noout` writes it.
     testsupport::WriteFile(dir / "p384.pem", "-----BEGIN EC PRIVATE KEY-----\n"
                                              "MIGkAgEBBDCDiZuHqbOtfbNOCqdAlfhDq8k64Iei4pJuphYaBQO1qLRpsl6ery5/\n"
@@ -60,8 +69,25 @@ TEST(SigningKey, RefusesWhatIsNoP256PrivateKey)
                                              "pkDi4kgz8oO1g2xMCVgkhmIr3wPdBf6VMf66wDYFd9RlIuwn4vLb0fYVIF03Xl2c\n"
                                              "5WQ9JllolZxidRfbsLdY63VA0xhkF0w=\n"
                                              "-----END EC PRIVATE KEY-----\n");
-    EXPECT_NE(RefusalOf(dir / "absent.pem").find("cannot read the signing key"), std::string::npos);
-    EXPECT_NE(RefusalOf(dir / "empty.pem").find("holds no private key"), std::string::npos);
-    EXPECT_NE(RefusalOf(dir / "public.pem").find("holds no private key"), std::string::npos);
-    EXPECT_NE(RefusalOf(dir / "p384.pem").find("is no P-256 (prime256v1) key"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"no file", dir / "absent.pem", "cannot read the signing key " + dir / "absent.pem" + ": no such file or directory"},
+        {"a folder", dir.path().string(), "cannot read the signing key " + dir.path().string() + ": is a directory"},
+        {"an empty file", dir / "empty.pem", dir / "empty.pem" + " holds no private key in PEM"},
+        {"the public half", dir / "public.pem", dir / "public.pem" + " holds a public key; sign with the private key"},
+        {"a key under a passphrase", dir / "encrypted.pem",
+         dir / "encrypted.pem" + " holds a private key under a passphrase, which cannot be asked for here"},
+        {"a key of another curve", dir / "p384.pem", dir / "p384.pem" + " is no P-256 (prime256v1) key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = RefusalOf(c.path);
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        // Not OpenSSL's "error:1E08010C:DECODER routines::unsupported".
+        EXPECT_EQ(why.find("error:"), std::string::npos) << why;
+    }
 }

@@ -1,26 +1,34 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
+#include <set>
 
 namespace release_server {
 
 const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
-    "                            [--close-connections] [SIGNING]\n"
-    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [SIGNING]\n"
-    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [SIGNING]\n"
+    "                            [--close-connections] [--allow-older] [SIGNING]\n"
+    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [--allow-older]\n"
+    "                            [SIGNING]\n"
+    "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [--allow-older]\n"
+    "                            [SIGNING]\n"
     "       tavro-release-server --sign-key FILE --print-public-key\n"
     "with SIGNING: --sign-key FILE [--valid-days N]\n"
-    "Serves the release in DIR, every regular file directly inside it, to TAVROUpdate:\n"
+    "Serves the release in DIR, every file directly inside it, to TAVROUpdate:\n"
     "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
     "  GET /update/V/list.ini           the update list, naming <base URL>/update/V/files/NAME for each file\n"
     "  GET /update/V/files/NAME         the file NAME, byte for byte\n"
     "where V is the version, with every byte but A-Z a-z 0-9 . - written as _XX (hex).\n"
-    "  --dir DIR          the release; file names may use only A-Z a-z 0-9 . _ -\n"
-    "  --version TEXT     the version offered (UTF-8; sent as GBK). Clients compare it as text\n"
+    "  --dir DIR          the release: regular files only, named with A-Z a-z 0-9 . _ - alone\n"
+    "  --version TEXT     the version offered (UTF-8; sent as GBK). Clients compare versions as\n"
+    "                     text, byte by byte (2.0.0.10 sorts before 2.0.0.9), and a machine\n"
+    "                     without a record counts as 2.0.0.0: the version must sort after\n"
+    "                     2.0.0.0 and after the version the tree offers now\n"
+    "  --allow-older      offer a version that does not, for a deliberate rollback or re-offer\n"
     "  --base-url URL     how clients reach this server (default http://ADDRESS:PORT)\n"
     "  --port N           port to listen on (default 8089; 0 takes any free port)\n"
     "  --bind ADDRESS     address to listen on (default 127.0.0.1)\n"
@@ -34,40 +42,91 @@ const char kUsage[] =
     "  --sign-key FILE    sign each update list with the P-256 private key in FILE (PEM, from\n"
     "                     openssl ecparam -name prime256v1 -genkey -noout -out FILE); without\n"
     "                     it a list names each file's size and SHA-256, but is not signed\n"
-    "  --valid-days N     a signed list expires N days after it was signed (default 30; 0: never)\n"
+    "  --valid-days N     a signed list expires N days after it was signed (default 30, at\n"
+    "                     most 36500; 0: never)\n"
     "  --print-public-key print the signing key's public half, as UPDATE_PUBLIC_KEY takes it\n"
     "Prints \"listening on http://ADDRESS:PORT\" once ready, one line per request after it,\n"
     "and runs until SIGTERM or SIGINT.\n";
 
 namespace {
 
-bool ParseNumber(const char* text, unsigned long largest, unsigned& number)
-{
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long parsed = std::strtoul(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || parsed > largest)
-        return false;
-    number = static_cast<unsigned>(parsed);
-    return true;
-}
-
 // Days enough for any release, few enough that the expiry stays a date.
 constexpr unsigned long kMostValidDays = 36500;
-
-bool ParseValidDays(const char* text, std::optional<unsigned>& days)
-{
-    unsigned parsed = 0;
-    if (!ParseNumber(text, kMostValidDays, parsed))
-        return false;
-    days = parsed;
-    return true;
-}
 
 bool Fail(const std::string& message)
 {
     std::fprintf(stderr, "tavro-release-server: %s\n", message.c_str());
     return false;
+}
+
+bool ParseNumber(const std::string& text, unsigned long largest, unsigned& number)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || parsed > largest)
+        return false;
+    number = static_cast<unsigned>(parsed);
+    return true;
+}
+
+struct TextOption {
+    const char* name;
+    std::string Options::*value;
+};
+
+const TextOption kTextOptions[] = {
+    {"--dir", &Options::directory},
+    {"--version", &Options::version},
+    {"--base-url", &Options::baseUrl},
+    {"--bind", &Options::bind},
+    {"--write-tree", &Options::treeDirectory},
+    {"--write-list", &Options::listFile},
+    {"--sign-key", &Options::signingKey},
+};
+
+const char* const kNumberOptions[] = {"--port", "--valid-days"};
+const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older"};
+
+const TextOption* FindTextOption(const std::string& name)
+{
+    for (const TextOption& option : kTextOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+bool IsOneOf(const std::string& name, const char* const* begin, const char* const* end)
+{
+    return std::find(begin, end, name) != end;
+}
+
+bool IsKnown(const std::string& name)
+{
+    return FindTextOption(name) != nullptr || IsOneOf(name, std::begin(kNumberOptions), std::end(kNumberOptions)) ||
+           IsOneOf(name, std::begin(kFlags), std::end(kFlags));
+}
+
+// The value of a number option, or why `value` is none.
+std::string SetNumber(Options& options, const std::string& name, const std::string& value)
+{
+    if (name == "--port")
+        return ParseNumber(value, 65535, options.port) ? "" : "--port takes a port number from 0 to 65535, not " + value;
+    unsigned days = 0;
+    if (!ParseNumber(value, kMostValidDays, days))
+        return "--valid-days takes a number of days from 0 to " + std::to_string(kMostValidDays) + ", not " + value;
+    options.validDays = days;
+    return "";
+}
+
+void SetFlag(Options& options, const std::string& name)
+{
+    if (name == "--close-connections")
+        options.connections = httpfixture::ConnectionPolicy::CloseEach;
+    else if (name == "--print-public-key")
+        options.printPublicKey = true;
+    else
+        options.allowOlder = true;
 }
 
 bool IsUnspecifiedAddress(const std::string& address)
@@ -99,45 +158,39 @@ bool Check(const Options& options)
 std::optional<Options> ParseCommandLine(int argc, char** argv)
 {
     Options options;
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
             options.help = true;
             return options;
         }
-        if (option == "--close-connections") {
-            options.connections = httpfixture::ConnectionPolicy::CloseEach;
-            continue;
-        }
-        if (option == "--print-public-key") {
-            options.printPublicKey = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            Fail(option + " needs a value");
+        if (!IsKnown(argument)) {
+            Fail(argument[0] == '-' ? "unknown option " + argument
+                                    : "unexpected argument " + argument + ": each value follows its option, as in --dir DIR");
             return std::nullopt;
         }
-        const char* value = argv[++i];
-        if (option == "--dir")
-            options.directory = value;
-        else if (option == "--version")
-            options.version = value;
-        else if (option == "--base-url")
-            options.baseUrl = value;
-        else if (option == "--port" && ParseNumber(value, 65535, options.port))
+        if (!given.insert(argument).second) {
+            Fail(argument + " is given twice");
+            return std::nullopt;
+        }
+        if (IsOneOf(argument, std::begin(kFlags), std::end(kFlags))) {
+            SetFlag(options, argument);
             continue;
-        else if (option == "--valid-days" && ParseValidDays(value, options.validDays))
+        }
+        // A value that is an option's name means the value was left out.
+        if (i + 1 >= argc || IsKnown(argv[i + 1])) {
+            Fail(argument + " needs a value");
+            return std::nullopt;
+        }
+        const std::string value = argv[++i];
+        if (const TextOption* text = FindTextOption(argument)) {
+            options.*(text->value) = value;
             continue;
-        else if (option == "--bind")
-            options.bind = value;
-        else if (option == "--write-tree")
-            options.treeDirectory = value;
-        else if (option == "--write-list")
-            options.listFile = value;
-        else if (option == "--sign-key")
-            options.signingKey = value;
-        else {
-            Fail("bad option " + option + " " + value);
+        }
+        const std::string why = SetNumber(options, argument, value);
+        if (!why.empty()) {
+            Fail(why);
             return std::nullopt;
         }
     }

@@ -13,6 +13,7 @@ struct Options {
     bool printPublicKey = false;  // of the signing key, and nothing else
     std::string directory;
     std::string version;  // as given, UTF-8
+    bool allowOlder = false;  // offer it even when clients that have a newer one will not take it
     std::string baseUrl;  // empty: http://BIND:PORT
     unsigned port = 8089;
     std::string bind = "127.0.0.1";
@@ -25,7 +26,8 @@ struct Options {
 
 extern const char kUsage[];
 
-// The options, or nullopt after a message on stderr.
+// The options, or nullopt after a message on stderr: an unknown option,
+// one given twice, one without its value or with a value it does not take.
 std::optional<Options> ParseCommandLine(int argc, char** argv);
 
 }  // namespace release_server

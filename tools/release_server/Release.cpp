@@ -8,7 +8,6 @@
 #include "VersionSegment.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -19,21 +18,29 @@ namespace release_server {
 
 namespace {
 
-std::vector<std::string> RegularFileNames(const std::string& directory)
+// The regular files directly inside `directory`, sorted; "NAME: why" in
+// `refusals` for every other entry, none of which a client would get.
+std::vector<std::string> RegularFileNames(const std::string& directory, std::string& refusals)
 {
     std::error_code error;
     fs::directory_iterator entries(directory, error);
     if (error)
         throw std::runtime_error("cannot read the release directory " + directory + ": " + error.message());
     std::vector<std::string> names;
+    std::vector<std::string> others;
     for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
         if (entry.is_regular_file(error))
-            names.push_back(entry.path().filename().string());
+            names.push_back(name);
+        else if (entry.is_directory(error))
+            others.push_back(name + "/: is a folder; clients get only the files directly in the release folder");
         else
-            std::fprintf(stderr, "note: %s is not a regular file and not part of the release\n",
-                         entry.path().string().c_str());
+            others.push_back(name + ": is not a regular file");
     }
     std::sort(names.begin(), names.end());
+    std::sort(others.begin(), others.end());
+    for (const std::string& other : others)
+        refusals += "\n  " + other;
     return names;
 }
 
@@ -60,13 +67,22 @@ std::string Refusals(const Release& release)
 
 Release LoadRelease(const std::string& directory, const std::string& utf8Version, const std::string& baseUrl)
 {
-    Release release{directory, OfferedVersion(utf8Version), CheckedBaseUrl(baseUrl), RegularFileNames(directory)};
-    if (release.fileNames.empty())
+    std::string refusals;
+    Release release{directory, OfferedVersion(utf8Version), CheckedBaseUrl(baseUrl),
+                    RegularFileNames(directory, refusals)};
+    if (release.fileNames.empty() && refusals.empty())
         throw std::runtime_error("the release directory " + directory + " holds no files");
-    const std::string refusals = Refusals(release);
+    refusals = Refusals(release) + refusals;
     if (!refusals.empty())
         throw std::runtime_error("cannot publish these files of " + directory + ":" + refusals);
     return release;
+}
+
+bool HoldsSetupProgram(const Release& release)
+{
+    return std::any_of(release.fileNames.begin(), release.fileNames.end(), [](const std::string& name) {
+        return FoldedName(name) == FoldedName(kSetupProgram);
+    });
 }
 
 std::string ListUrl(const Release& release)

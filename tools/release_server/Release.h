@@ -16,11 +16,18 @@ struct Release {
     std::vector<std::string> fileNames;  // sorted by their bytes
 };
 
-// The regular files directly inside `directory`. Throws
-// std::runtime_error, naming every file that is in the way, when the
-// release could not be installed as published; other entries are left out
-// with a note on stderr.
+// The files directly inside `directory`. Throws std::runtime_error,
+// naming every entry that is in the way, when the release could not be
+// installed as published: a name a client would install otherwise, and
+// anything but a regular file, such as a folder, whose files no client
+// would get.
 Release LoadRelease(const std::string& directory, const std::string& utf8Version, const std::string& baseUrl);
+
+// The program clients open in the install directory once they have
+// installed a release.
+constexpr char kSetupProgram[] = "TAVROSetUp.exe";
+// Whether the release holds it, in any letter case, as Windows finds it.
+bool HoldsSetupProgram(const Release& release);
 
 std::string ListUrl(const Release& release);
 std::string FileUrl(const Release& release, const std::string& fileName);

@@ -2,6 +2,7 @@
 
 #include "PlacedFile.h"
 #include "ReleaseTexts.h"
+#include "VersionReply.h"
 
 #include <algorithm>
 #include <ctime>
@@ -76,22 +77,72 @@ bool IsSameListSignedAgain(const Placement& placement)
                update_list::WithoutValidityLines(placement.text);
 }
 
+// The address the tree's list of this version was published for, taken
+// from its first file's URL; empty when that URL is not of this release.
+std::string PublishedBaseUrl(const std::string& listText, const Release& release)
+{
+    const std::string key = "\r\nf1=";
+    const size_t start = listText.find(key);
+    if (start == std::string::npos)
+        return "";
+    const size_t valueStart = start + key.size();
+    const std::string url = listText.substr(valueStart, listText.find("\r\n", valueStart) - valueStart);
+    const std::string path = FilePath(release, release.fileNames.front());
+    if (url.size() <= path.size() || url.compare(url.size() - path.size(), path.size(), path) != 0)
+        return "";
+    return url.substr(0, url.size() - path.size());
+}
+
+// Whether `listText` is `list` but for the address its files are at.
+bool IsListAt(const std::string& listText, update_list::UpdateList list, const Release& release,
+              const std::string& baseUrl)
+{
+    for (update_list::ListedFile& file : list.files)
+        file.url = baseUrl + file.url.substr(release.baseUrl.size());
+    list.expires = std::nullopt;
+    return update_list::WithoutValidityLines(listText) == update_list::ListText(list);
+}
+
+// When the tree holds this release published for another address, why it
+// cannot move and how to move it; empty otherwise.
+std::string MovingAdvice(const Placement& changedList, const Release& release, const update_list::UpdateList& list)
+{
+    const std::string published = ReadWhole(changedList.target);
+    const std::string baseUrl = PublishedBaseUrl(published, release);
+    if (baseUrl.empty() || baseUrl == release.baseUrl || !IsListAt(published, list, release, baseUrl))
+        return "";
+    return "version " + release.version + " is published in the tree already, for " + baseUrl +
+           ": the host is part of each list, which names every file's URL, so a published version cannot move to " +
+           release.baseUrl + ". To serve the tree from another machine at the same address, copy it there as it "
+           "is (update/ before index.asp); to move clients to " + release.baseUrl +
+           ", publish the next version with --base-url " + release.baseUrl;
+}
+
 // Marks what the tree holds already. A version a client may be fetching is
 // never changed under it: a tree that holds it must hold the same, as after
 // a run that was cut short, or after the same run again. Only its list may
 // be signed anew, which gives it a new expiry.
-void CheckWhatIsThere(std::vector<Placement>& placements, const Release& release, const std::string& root)
+void CheckWhatIsThere(std::vector<Placement>& placements, const Release& release, const update_list::UpdateList& list,
+                      const std::string& root)
 {
-    std::string changed;
+    std::vector<const Placement*> changed;
     for (Placement& placement : placements) {
         placement.needed = !AlreadyThere(placement);
         if (placement.needed && fs::exists(fs::symlink_status(placement.target)) && !IsSameListSignedAgain(placement))
-            changed += "\n  " + placement.target.string();
+            changed.push_back(&placement);
     }
-    if (!changed.empty())
-        throw std::runtime_error("version " + release.version + " is published in " + root +
-                                 " already, with other contents; publish the changed release as a new version:" +
-                                 changed);
+    if (changed.empty())
+        return;
+    if (changed.size() == 1 && changed.front()->isList) {
+        const std::string advice = MovingAdvice(*changed.front(), release, list);
+        if (!advice.empty())
+            throw std::runtime_error(advice);
+    }
+    std::string names;
+    for (const Placement* placement : changed)
+        names += "\n  " + placement->target.string();
+    throw std::runtime_error("version " + release.version + " is published in " + root +
+                             " already, with other contents; publish the changed release as a new version:" + names);
 }
 
 void Place(const Placement& placement)
@@ -106,15 +157,26 @@ void Place(const Placement& placement)
 
 }  // namespace
 
+std::optional<EarlierVersion> VersionOnOffer(const std::string& root)
+{
+    const fs::path reply = InTree(root, kReplyPath);
+    if (!fs::exists(fs::symlink_status(reply)))
+        return std::nullopt;
+    if (!fs::is_regular_file(reply) || !std::ifstream(reply))
+        throw std::runtime_error("cannot read " + reply.string() + " to see which version the tree offers now");
+    const std::string version = ParseVersionReply(CString(ReadWhole(reply))).version.str();
+    return EarlierVersion{version, reply.string() + " offers " + version + " now"};
+}
+
 void WriteReleaseTree(const Release& release, const std::string& rootText, const ListSigning& signing)
 {
     const fs::path root(rootText);
     std::vector<Placement> placements;
     for (const std::string& name : release.fileNames)
         placements.push_back({InTree(root, FilePath(release, name)), fs::path(release.directory) / name, ""});
-    placements.push_back(
-        {InTree(root, ListPath(release)), "", ListTextAt(ReleaseList(release), signing, std::time(nullptr)), true});
-    CheckWhatIsThere(placements, release, rootText);
+    const update_list::UpdateList list = ReleaseList(release);
+    placements.push_back({InTree(root, ListPath(release)), "", ListTextAt(list, signing, std::time(nullptr)), true});
+    CheckWhatIsThere(placements, release, list, rootText);
 
     // A release has at least one file, and the list comes last.
     const fs::path filesDirectory = placements.front().target.parent_path();

@@ -17,15 +17,24 @@
 
 #include "Release.h"
 #include "ReleaseTexts.h"
+#include "VersionOrder.h"
 
+#include <optional>
 #include <string>
 
 namespace release_server {
+
+// The version `root`'s reply offers now, as clients read it, with a clause
+// naming the reply; nullopt when the tree has no reply. Throws
+// std::runtime_error when it cannot be read.
+std::optional<EarlierVersion> VersionOnOffer(const std::string& root);
 
 // Writes `release` into `root`, making it when it is missing. Throws
 // std::runtime_error, saying why, when a step fails, and, before anything
 // is written, when `root` already holds this version with other contents:
 // a published version never changes, since clients may be fetching it.
+// Whether clients take the version is the caller's to check
+// (VersionOnOffer, VersionOrder.h).
 void WriteReleaseTree(const Release& release, const std::string& root, const ListSigning& signing = {});
 
 }  // namespace release_server

@@ -9,7 +9,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,14 +26,57 @@ struct SigningKey::Key {
 
 namespace {
 
+// OpenSSL's reason in words ("unsupported"), without its error code.
 std::runtime_error OpenSslFailure(const std::string& what)
 {
-    const unsigned long code = ERR_get_error();
+    const char* reason = ERR_reason_error_string(ERR_get_error());
     ERR_clear_error();
-    char reason[256] = "no reason given";
-    if (code != 0)
-        ERR_error_string_n(code, reason, sizeof reason);
-    return std::runtime_error(what + ": " + reason);
+    return std::runtime_error(what + ": " + (reason != nullptr ? reason : "no reason given"));
+}
+
+// More than any PEM key, so that a device given as the key is not read
+// for ever.
+constexpr size_t kMostKeyFileBytes = 64 * 1024;
+
+// The file's bytes; throws with the system's reason when it cannot be read.
+std::string ReadKeyFile(const std::string& path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::string text;
+    char buffer[4096];
+    size_t count = 0;
+    while (file && text.size() <= kMostKeyFileBytes && (count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, count);
+    if (text.size() > kMostKeyFileBytes)
+        throw std::runtime_error(path + " is no key file: it holds more than 64 KiB");
+    if (!file || std::ferror(file.get())) {
+        std::string reason = std::strerror(errno);
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        throw std::runtime_error("cannot read the signing key " + path + ": " + reason);
+    }
+    return text;
+}
+
+// Asked for when the key is kept under a passphrase, which the tool, run
+// from a script, has no one to ask for: it declines, and says so.
+int DeclinePassphrase(char*, int, int, void* asked)
+{
+    *static_cast<bool*>(asked) = true;
+    return -1;
+}
+
+std::runtime_error NoPrivateKey(const std::string& path, const std::string& text, bool passphraseAsked)
+{
+    if (passphraseAsked)
+        return std::runtime_error(path + " holds a private key under a passphrase, which cannot be asked for here; "
+                                         "write it without one, to a file only you can read: "
+                                         "openssl pkey -in " + path + " -out FILE");
+    if (text.find("-----BEGIN PUBLIC KEY-----") != std::string::npos)
+        return std::runtime_error(path + " holds a public key; sign with the private key, the file that begins "
+                                         "with -----BEGIN EC PRIVATE KEY-----");
+    return std::runtime_error(path + " holds no private key in PEM, the text that begins with "
+                                     "-----BEGIN EC PRIVATE KEY-----; make one with "
+                                     "openssl ecparam -name prime256v1 -genkey -noout -out FILE");
 }
 
 bool IsP256(EVP_PKEY* pkey)
@@ -49,15 +96,17 @@ SigningKey::~SigningKey() = default;
 
 SigningKey SigningKey::FromPemFile(const std::string& path)
 {
-    BIO* file = BIO_new_file(path.c_str(), "r");
-    if (file == nullptr)
+    const std::string text = ReadKeyFile(path);
+    BIO* bytes = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+    if (bytes == nullptr)
         throw OpenSslFailure("cannot read the signing key " + path);
     auto key = std::make_unique<Key>();
-    key->pkey = PEM_read_bio_PrivateKey(file, nullptr, nullptr, nullptr);
-    BIO_free(file);
+    bool passphraseAsked = false;
+    key->pkey = PEM_read_bio_PrivateKey(bytes, nullptr, DeclinePassphrase, &passphraseAsked);
+    BIO_free(bytes);
     if (key->pkey == nullptr) {
         ERR_clear_error();
-        throw std::runtime_error(path + " holds no private key in PEM");
+        throw NoPrivateKey(path, text, passphraseAsked);
     }
     if (!IsP256(key->pkey))
         throw std::runtime_error(path + " is no P-256 (prime256v1) key; make one with "

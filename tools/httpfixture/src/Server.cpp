@@ -6,10 +6,13 @@
 #include "WakeSocket.h"
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace httpfixture {
@@ -34,6 +37,22 @@ RecordedRequest RecordOf(const httplib::Request& request)
     for (const auto& header : request.headers)
         record.headers.emplace_back(header.first, header.second);
     return record;
+}
+
+// Why the last socket call failed, in words: "address already in use".
+std::string LastSocketError()
+{
+#ifdef _WIN32
+    const int error = WSAGetLastError();
+#else
+    const int error = errno;
+#endif
+    std::string reason = std::system_category().message(error);
+    while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back())))
+        reason.pop_back();
+    if (!reason.empty())
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
 }
 
 }  // namespace
@@ -190,7 +209,8 @@ Server::Server(uint16_t port, const std::string& bindAddress, ConnectionPolicy p
     state.port = port == 0 ? state.http.bind_to_any_port(bindAddress)
                            : (state.http.bind_to_port(bindAddress, port) ? port : -1);
     if (state.port <= 0)
-        throw std::runtime_error("cannot listen on " + bindAddress + ":" + std::to_string(port));
+        throw std::runtime_error("cannot listen on " + bindAddress + ":" + std::to_string(port) + ": " +
+                                 LastSocketError());
     state.listener = std::thread([&state] {
         state.http.listen_after_bind();
         state.listenEnded = true;

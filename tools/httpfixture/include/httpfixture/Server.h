@@ -26,7 +26,8 @@ enum class ConnectionPolicy {
 class Server {
 public:
     // Port 0 takes any free port. Throws std::runtime_error when the
-    // address cannot be bound.
+    // address cannot be bound: "cannot listen on ADDRESS:PORT: " and the
+    // system's reason.
     explicit Server(uint16_t port = 0, const std::string& bindAddress = "127.0.0.1");
     Server(uint16_t port, const std::string& bindAddress, ConnectionPolicy policy);
     // Ends stalls, waits and open connections at once, then stops.
