@@ -57,7 +57,7 @@ const char* NameOf(ServerKind kind)
 }
 
 ServedRelease::ServedRelease(ServerKind kind, const std::string& release, const std::string& version,
-                             uint16_t port, const std::string& workDirectory)
+                             uint16_t port, const std::string& baseUrl, const std::string& workDirectory)
 {
     fs::create_directories(workDirectory);
     // A server left on the port would answer in place of the one started.
@@ -66,11 +66,11 @@ ServedRelease::ServedRelease(ServerKind kind, const std::string& release, const 
         return;
     }
     if (kind == ServerKind::Nginx) {
-        ready_ = StartNginx(release, version, port, workDirectory);
+        ready_ = StartNginx(release, version, port, baseUrl, workDirectory);
         return;
     }
     std::vector<std::string> command = {BENCH_RELEASE_SERVER_PATH, "--dir", release, "--version", version,
-                                        "--port", std::to_string(port)};
+                                        "--port", std::to_string(port), "--base-url", baseUrl};
     if (kind == ServerKind::ReleaseServerClosingEach)
         command.push_back("--close-connections");
     process_ = std::make_unique<Background>(command);
@@ -81,7 +81,7 @@ ServedRelease::ServedRelease(ServerKind kind, const std::string& release, const 
 }
 
 bool ServedRelease::StartNginx(const std::string& release, const std::string& version, uint16_t port,
-                               const std::string& workDirectory)
+                               const std::string& baseUrl, const std::string& workDirectory)
 {
     const std::string nginx = FindProgram("nginx");
     if (nginx.empty()) {
@@ -91,7 +91,7 @@ bool ServedRelease::StartNginx(const std::string& release, const std::string& ve
     const std::string loopback = "127.0.0.1:" + std::to_string(port);
     const std::string tree = workDirectory + "/site";
     const Child written = Run({BENCH_RELEASE_SERVER_PATH, "--dir", release, "--version", version, "--base-url",
-                               "http://" + loopback, "--write-tree", tree});
+                               baseUrl, "--write-tree", tree});
     if (!written.ok) {
         failure_ = "tavro-release-server --write-tree failed";
         return false;

@@ -1,5 +1,6 @@
 // A release directory served on 127.0.0.1:PORT for the length of a
-// measurement: by tavro-release-server with either connection policy, or
+// measurement, naming its URLs at a base URL (another port when a proxy
+// stands between): by tavro-release-server with either connection policy, or
 // by nginx over the tree that `tavro-release-server --write-tree` writes.
 #pragma once
 
@@ -19,10 +20,11 @@ const char* NameOf(ServerKind kind);
 
 class ServedRelease {
 public:
-    // Serves `release` offering `version`, keeping its tree, logs and
-    // configuration in `workDirectory`. Ready() says whether it listens.
+    // Serves `release` offering `version`, its URLs below `baseUrl`, and
+    // keeps its tree, logs and configuration in `workDirectory`. Ready()
+    // says whether it listens.
     ServedRelease(ServerKind kind, const std::string& release, const std::string& version, uint16_t port,
-                  const std::string& workDirectory);
+                  const std::string& baseUrl, const std::string& workDirectory);
 
     bool Ready() const { return ready_; }
     // Why it is not ready.
@@ -30,7 +32,7 @@ public:
 
 private:
     bool StartNginx(const std::string& release, const std::string& version, uint16_t port,
-                    const std::string& workDirectory);
+                    const std::string& baseUrl, const std::string& workDirectory);
 
     std::unique_ptr<Background> process_;
     bool ready_ = false;

@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "BenchProcess.h"
+#include "BenchRelease.h"
+#include "ProgramRun.h"
 #include "ServedRelease.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The run's fixed pauses: ten progress steps 100 ms apart, and 100 ms after the list.
-constexpr double kFixedPauses = 1.1;
-constexpr char kVersion[] = "2.0.1.0";
 
 struct Scenario {
     const char* name;
@@ -26,42 +22,6 @@ struct Scenario {
     int rounds;  // of each measurement, the median reported
     std::vector<ServerKind> servers;
 };
-
-std::string FileName(int index)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "file%06d.dat", index);
-    return name;
-}
-
-// `scenario.files` files of `scenario.fileSize` bytes of noise, in `directory`.
-void WriteRelease(const Scenario& scenario, const fs::path& directory)
-{
-    fs::create_directories(directory);
-    std::mt19937 noise(1);
-    std::string chunk(std::min<uint64_t>(scenario.fileSize, 1 << 20), '\0');
-    for (char& byte : chunk)
-        byte = static_cast<char>(noise());
-    for (int i = 1; i <= scenario.files; ++i) {
-        chunk[0] = static_cast<char>(i);  // neighbours differ
-        std::ofstream out(directory / FileName(i), std::ios::binary);
-        for (uint64_t left = scenario.fileSize; left > 0;) {
-            const uint64_t part = std::min<uint64_t>(left, chunk.size());
-            out.write(chunk.data(), static_cast<std::streamsize>(part));
-            left -= part;
-        }
-    }
-}
-
-// What the program fetches in a run, in its order.
-std::vector<std::string> UrlsOfRun(const Scenario& scenario)
-{
-    const std::string base = "http://127.0.0.1:" + std::to_string(BENCH_ENDPOINT_PORT);
-    std::vector<std::string> urls = {base + "/index.asp?action=Auto", base + "/update/" + kVersion + "/list.ini"};
-    for (int i = 1; i <= scenario.files; ++i)
-        urls.push_back(base + "/update/" + kVersion + "/files/" + FileName(i));
-    return urls;
-}
 
 size_t FilesIn(const fs::path& directory)
 {
@@ -90,11 +50,9 @@ Measured MeasureOnce(const Scenario& scenario, const fs::path& root, const fs::p
         fs::create_directories(client / directory);
     // Each measurement starts with nothing of the others left to write.
     SyncAll();
-    const Child ours = Run({BENCH_CHILD_PATH}, (client / "install").string(),
-                           {{"XDG_CONFIG_HOME", (client / "config").string()}, {"TMPDIR", (client / "temp").string()}});
-    int done = 0;
-    std::sscanf(ours.output.c_str(), "seconds=%lf done=%d", &measured.runSeconds, &done);
-    measured.installed = ours.ok && done == 1 && FilesIn(client / "install") == static_cast<size_t>(scenario.files);
+    const ProgramRun ours = RunProgram(client);
+    measured.runSeconds = ours.seconds;
+    measured.installed = ours.done && FilesIn(client / "install") == static_cast<size_t>(scenario.files);
     measured.runPeakKiB = ours.peakKiB;
     fs::remove_all(client);
 
@@ -104,16 +62,10 @@ Measured MeasureOnce(const Scenario& scenario, const fs::path& root, const fs::p
     // What a durable download costs: the same fetch, then one sync.
     measured.curlSyncSeconds = SyncAll();
     measured.curlSeconds = curl.seconds;
-    measured.fetched = curl.ok && FilesIn(client) == UrlsOfRun(scenario).size();
+    measured.fetched = curl.ok && FilesIn(client) == UrlsOfRun(scenario.files, BENCH_ENDPOINT_PORT).size();
     measured.curlPeakKiB = curl.peakKiB;
     fs::remove_all(client);
     return measured;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The rounds alternate the program and curl, so that a disturbance of the
@@ -160,18 +112,13 @@ void RunScenario(const Scenario& scenario, const fs::path& scratch)
     std::fflush(stdout);
     const fs::path root = scratch / scenario.name;
     fs::remove_all(root);
-    WriteRelease(scenario, root / "release");
-    // curl takes the URLs from a file: 100,000 of them do not fit a command line.
+    WriteNoiseFiles(root / "release", scenario.files, scenario.fileSize, 1);
     const fs::path curlConfig = root / "curl.config";
-    {
-        std::ofstream config(curlConfig);
-        size_t index = 0;
-        for (const std::string& url : UrlsOfRun(scenario))
-            config << "url = \"" << url << "\"\noutput = \"out" << index++ << "\"\n";
-    }
+    WriteCurlConfig(curlConfig, UrlsOfRun(scenario.files, BENCH_ENDPOINT_PORT));
     for (ServerKind kind : scenario.servers) {
         std::printf("  %s\n", NameOf(kind));
-        const ServedRelease server(kind, (root / "release").string(), kVersion, BENCH_ENDPOINT_PORT,
+        const ServedRelease server(kind, (root / "release").string(), kOfferedVersion, BENCH_ENDPOINT_PORT,
+                                   "http://127.0.0.1:" + std::to_string(BENCH_ENDPOINT_PORT),
                                    (root / "server").string());
         if (server.Ready())
             Report(Measure(scenario, root, curlConfig));

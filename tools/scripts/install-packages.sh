@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs the Debian packages a task needs, once. Usage:
-#   install-packages.sh build|tests|demo|windows
+#   install-packages.sh build|tests|bench|demo
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev
@@ -13,12 +13,15 @@ killing=(strace e2fsprogs)
 fuzzing=(clang libclang-rt-dev)
 # The README's publishing path is tested through nginx.
 publishing=(nginx)
+# bench_link compares a run over a slow link with rsync from a daemon.
+syncing=(rsync)
 # The demo reads the window's status line over the accessibility bus.
 accessibility=(dbus at-spi2-core python3-gi gir1.2-atspi-2.0)
 
-case "${1:?build, tests, demo or windows}" in
+case "${1:?build, tests, bench or demo}" in
   build) wanted=("${build[@]}") ;;
   tests) wanted=("${build[@]}" "${desktop[@]}" "${fuzzing[@]}" "${killing[@]}" "${publishing[@]}") ;;
+  bench) wanted=("${build[@]}" "${publishing[@]}" "${syncing[@]}") ;;
   demo) wanted=("${build[@]}" "${desktop[@]}" "${accessibility[@]}") ;;
   *) echo "unknown package set: $1" >&2; exit 2 ;;
 esac
