@@ -149,8 +149,9 @@ TEST_P(AttackTable, NothingOfTheAttackersIsInstalledAndNothingOutsideIsTouched)
         fields = replaced(fields, "$X", identityOf(install + "/x.dll"));
         WriteFile(config + "/TAVROUpdate.journal", "TAVROUpdate installation\n" + fields + "end\n");
     }
-    if (!attack.before.empty())
+    if (!attack.before.empty()) {
         ASSERT_EQ(Attacker(attack.before, temp, outside, server.Url("")).Wait(), 0);
+    }
     testsupport::RunOutcome run;
     {
         Attacker during(attack.during.empty() ? "sleep 600" : attack.during, temp, outside, server.Url(""));
@@ -186,8 +187,9 @@ TEST_P(AttackTable, NothingOfTheAttackersIsInstalledAndNothingOutsideIsTouched)
     }
     // The log, when the attacker let it be written, is the run's own file.
     struct stat log {};
-    if (lstat((temp + "/TAVROUpdate.log").c_str(), &log) == 0 && log.st_uid != nobody)
+    if (lstat((temp + "/TAVROUpdate.log").c_str(), &log) == 0 && log.st_uid != nobody) {
         EXPECT_TRUE(S_ISREG(log.st_mode));
+    }
 }
 
 // Every name the run wrote in the temporary directory before it had one of
