@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "Decimal.h"
+#include "FileLines.h"
 #include "InstallPaths.h"
 #include "InstallableName.h"
 #include "VersionRecord.h"
@@ -17,31 +17,15 @@ CString journalPath() { return BesideVersionRecord("TAVROUpdate.journal"); }
 CString unfinishedJournalPath() { return BesideVersionRecord("TAVROUpdate.journal.new"); }
 CString rejectedJournalPath() { return BesideVersionRecord("TAVROUpdate.journal.rejected"); }
 
-// The fields before a line's last, which is a name or a path and may hold
-// spaces.
-constexpr size_t kLongestIdentity = 4 * 20 + 3;
-constexpr size_t kLongestDigest = 20 + 1 + 64;
-
-void appendIdentity(std::string& text, const durable::FileIdentity& identity)
-{
-    text.append(std::to_string(identity.volume)).append(":").append(std::to_string(identity.file));
-    text.append(":").append(std::to_string(identity.size)).append(":").append(std::to_string(identity.modified));
-}
-
-void appendDigest(std::string& text, const FileDigest& digest)
-{
-    text.append(std::to_string(digest.size)).append(" ").append(Sha256Text(digest.sha256));
-}
-
 std::string format(const Journal& journal)
 {
     // Sized before it is written: the text names every file of the update,
     // which may be 100,000, and growing it would hold two copies at once.
     size_t size = 80 + journal.directory.str().size() + journal.version.str().size();
     for (const JournalFile& file : journal.files)
-        size += 6 + kLongestDigest + kLongestIdentity + file.name.str().size();
+        size += 6 + kLongestDigestText + kLongestIdentityText + file.name.str().size();
     for (const JournalLeftover& leftover : journal.leftovers)
-        size += 10 + kLongestIdentity + leftover.path.str().size();
+        size += 10 + kLongestIdentityText + leftover.path.str().size();
     std::string text;
     text.reserve(size);
     text.append(kHeading).append("\n");
@@ -49,14 +33,17 @@ std::string format(const Journal& journal)
     text.append("directory ").append(journal.directory.str()).append("\n");
     text.append("version ").append(journal.version.str()).append("\n");
     for (const JournalFile& file : journal.files) {
-        text.append(file.old ? "old " : "new ");
-        appendDigest(text, file.newFile);
-        if (file.old)
-            appendIdentity(text.append(" "), *file.old);
+        if (file.removed) {
+            AppendIdentity(text.append("gone "), *file.old);
+        } else {
+            AppendDigest(text.append(file.old ? "old " : "new "), file.newFile);
+            if (file.old)
+                AppendIdentity(text.append(" "), *file.old);
+        }
         text.append(" ").append(file.name.str()).append("\n");
     }
     for (const JournalLeftover& leftover : journal.leftovers) {
-        appendIdentity(text.append("leftover "), leftover.identity);
+        AppendIdentity(text.append("leftover "), leftover.identity);
         text.append(" ").append(leftover.path.str()).append("\n");
     }
     text.append("end\n");
@@ -73,51 +60,21 @@ bool parseState(const std::string& word, JournalState& state)
     return false;
 }
 
-// The next field of `rest`, up to a space, which is taken off with it.
-std::string_view takeField(std::string_view& rest)
-{
-    const size_t space = rest.find(' ');
-    if (space == std::string_view::npos)
-        return {};
-    const std::string_view field = rest.substr(0, space);
-    rest.remove_prefix(space + 1);
-    return field;
-}
-
-bool takeDigest(std::string_view& rest, FileDigest& digest)
-{
-    const std::optional<uint64_t> size = ParseDecimal(takeField(rest));
-    const std::optional<crypto::Sha256Digest> sha256 = ParseSha256(takeField(rest));
-    if (!size || !sha256)
-        return false;
-    digest = {*size, *sha256};
-    return true;
-}
-
-bool takeIdentity(std::string_view& rest, durable::FileIdentity& identity)
-{
-    std::string_view field = takeField(rest);
-    uint64_t* const parts[] = {&identity.volume, &identity.file, &identity.size, &identity.modified};
-    for (size_t i = 0; i < 4; ++i) {
-        const size_t colon = i < 3 ? field.find(':') : field.size();
-        if (colon == std::string_view::npos)
-            return false;
-        const std::optional<uint64_t> value = ParseDecimal(field.substr(0, colon));
-        if (!value)
-            return false;
-        *parts[i] = *value;
-        field.remove_prefix(i < 3 ? colon + 1 : colon);
-    }
-    return true;
-}
-
 bool parseFile(const std::string& key, std::string_view rest, Journal& journal)
 {
     JournalFile file;
-    if (!takeDigest(rest, file.newFile))
-        return false;
-    if (key == "old" && !takeIdentity(rest, file.old.emplace()))
-        return false;
+    file.removed = key == "gone";
+    if (!file.removed) {
+        const std::optional<FileDigest> digest = TakeDigest(rest);
+        if (!digest)
+            return false;
+        file.newFile = *digest;
+    }
+    if (key != "new") {
+        file.old = TakeIdentity(rest);
+        if (!file.old)
+            return false;
+    }
     file.name = CString(std::string(rest).c_str());
     journal.files.push_back(file);
     return true;
@@ -125,11 +82,10 @@ bool parseFile(const std::string& key, std::string_view rest, Journal& journal)
 
 bool parseLeftover(std::string_view rest, Journal& journal)
 {
-    JournalLeftover leftover;
-    if (!takeIdentity(rest, leftover.identity))
+    const std::optional<durable::FileIdentity> identity = TakeIdentity(rest);
+    if (!identity)
         return false;
-    leftover.path = CString(std::string(rest).c_str());
-    journal.leftovers.push_back(leftover);
+    journal.leftovers.push_back({CString(std::string(rest).c_str()), *identity});
     return true;
 }
 
@@ -161,7 +117,7 @@ bool parse(const std::string& text, Journal& journal)
             journal.directory = CString(std::string(rest).c_str());
         } else if (key == "version" && fieldsSeen == 2) {
             journal.version = CString(std::string(rest).c_str());
-        } else if ((key == "old" || key == "new") && fieldsSeen >= 3 && journal.leftovers.empty()) {
+        } else if ((key == "old" || key == "new" || key == "gone") && fieldsSeen >= 3 && journal.leftovers.empty()) {
             if (!parseFile(key, rest, journal))
                 return false;
         } else if (key == "leftover" && fieldsSeen >= 3) {

@@ -12,6 +12,7 @@
 //   version 2.0.1.0                   the version being installed
 //   old <size> <sha256> <id> a.dll    a file that replaces an old one
 //   new <size> <sha256> b.dat         a file that had none
+//   gone <id> c.dat                   a file the release no longer names, removed
 //   leftover <id> C:\...\c.dll.tavro-old  a backup that could not be removed yet
 //   end
 // <size> and <sha256> are those of the new file; <id> is the old file's
@@ -36,8 +37,9 @@ enum class JournalState {
 
 struct JournalFile {
     CString name;  // a plain file name in the install directory
-    FileDigest newFile;
+    FileDigest newFile;                        // none when `removed`
     std::optional<durable::FileIdentity> old;  // none when the name had no file
+    bool removed = false;                      // moved aside with no new file in its place
 };
 
 struct JournalLeftover {

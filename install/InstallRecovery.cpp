@@ -1,6 +1,7 @@
 #include "InstallRecovery.h"
 
 #include "InstallJournal.h"
+#include "InstallManifest.h"
 #include "InstallSteps.h"
 
 namespace {
@@ -13,6 +14,7 @@ Recovery rollBack(Journal& journal)
 {
     switch (RollBack(journal)) {
     case RollBackResult::Done:
+        RemoveNewManifest();
         return Settle(journal) ? Recovery::Undone : Recovery::Unfinished;
     case RollBackResult::Failed:
         return Recovery::Unfinished;
@@ -45,6 +47,8 @@ Recovery recover(const CString& installDirectory)
             return setAside();
         if (!RecordVersion(journal.version))
             return rollBack(journal);
+        if (!CommitNewManifest())
+            return Recovery::Unfinished;
         LeaveBackupsToSettle(journal);
         return Settle(journal) ? Recovery::Finished : Recovery::Unfinished;
     case JournalState::Cleanup:

@@ -41,6 +41,14 @@ FileRollBack planFileRollBack(const CString& directory, const JournalFile& file,
     const CString newCopy = NewCopyPath(target);
     const CString backup = BackupPath(target);
     FileRollBack plan;
+    if (file.removed) {
+        // Nothing was put in its place, so nothing may stand there now.
+        if (state != JournalState::Preparing && isFile(backup)) {
+            plan.restoreBackup = true;
+            plan.ours = isBackupOf(backup, file) && KindOf(target) == PathKind::Missing;
+        }
+        return plan;
+    }
     if (isFile(newCopy)) {
         plan.removeNewCopy = true;
         plan.ours = isOwnNewCopy(newCopy, file, state);

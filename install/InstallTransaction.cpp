@@ -1,7 +1,11 @@
 #include "InstallTransaction.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "DurableFiles.h"
 #include "InstallJournal.h"
+#include "InstallManifest.h"
 #include "InstallPaths.h"
 #include "InstallSteps.h"
 #include "InstallableName.h"
@@ -11,29 +15,83 @@ namespace {
 using durable::KindOf;
 using durable::PathKind;
 
-// What each file's installation will touch, looked at before anything is:
-// a target that is there must be a plain file, and the names beside it
-// free. The directory must be one its recovery would work in.
-bool planFiles(const std::vector<StagedFile>& files, Journal& journal)
+// A target that is there must be a plain file, and the names beside it
+// free; the file there now is recorded as the old one.
+bool planFile(const CString& directory, JournalFile& file)
+{
+    const CString target = PathInDirectory(directory, file.name);
+    if (!IsInstallableName(file.name.str()) || BackupPath(target).GetLength() > kLongestPath)
+        return false;
+    const PathKind kind = KindOf(target);
+    if ((kind != PathKind::Missing && kind != PathKind::File) || KindOf(NewCopyPath(target)) != PathKind::Missing ||
+        KindOf(BackupPath(target)) != PathKind::Missing)
+        return false;
+    if (kind == PathKind::File) {
+        file.old = durable::IdentityOf(target);
+        if (!file.old)
+            return false;
+    }
+    return true;
+}
+
+// The files of the manifest that a complete release no longer names and
+// that still hold the bytes this updater installed: those it removes. A
+// file changed since, or one of a name the release still has, stays.
+std::vector<ManifestFile> filesToRemove(const InstallRequest& request, const CString& directory,
+                                        const std::vector<ManifestFile>& manifest)
+{
+    std::vector<ManifestFile> removed;
+    if (!request.complete)
+        return removed;
+    std::unordered_set<std::string> listed;
+    for (const CString& name : request.listed)
+        listed.insert(FoldedName(name.str()));
+    // A read-only file is among them, for the plan to refuse: the release
+    // is not installed without its removals.
+    for (const ManifestFile& file : manifest) {
+        const CString path = PathInDirectory(directory, file.name);
+        const PathKind kind = KindOf(path);
+        if (listed.count(FoldedName(file.name.str())) == 0 &&
+            (kind == PathKind::File || kind == PathKind::ReadOnlyFile) && DigestOfFile(path) == file.digest)
+            removed.push_back(file);
+    }
+    return removed;
+}
+
+// What each file's installation will touch, looked at before anything is,
+// and the manifest the installation leaves: the earlier one's files, less
+// those removed, with each installed file as it is now. The directory must
+// be one its recovery would work in.
+bool planFiles(const InstallRequest& request, const std::vector<ManifestFile>& manifest, Journal& journal,
+               std::vector<ManifestFile>& newManifest)
 {
     if (!IsPlainDirectoryPath(journal.directory) || !IsJournalText(journal.directory))
         return false;
-    journal.files.reserve(files.size());
-    for (const StagedFile& staged : files) {
-        const CString target = PathInDirectory(journal.directory, staged.name);
-        if (!IsInstallableName(staged.name.str()) || BackupPath(target).GetLength() > kLongestPath)
+    const std::vector<ManifestFile> removed = filesToRemove(request, journal.directory, manifest);
+    journal.files.reserve(request.staged.size() + removed.size());
+    std::unordered_map<std::string, size_t> inManifest;
+    std::unordered_set<std::string> gone;
+    for (const ManifestFile& file : removed)
+        gone.insert(FoldedName(file.name.str()));
+    for (const ManifestFile& file : manifest)
+        if (gone.count(FoldedName(file.name.str())) == 0 && inManifest.emplace(FoldedName(file.name.str()), newManifest.size()).second)
+            newManifest.push_back(file);
+    for (const StagedFile& staged : request.staged) {
+        JournalFile file{staged.name, staged.digest, std::nullopt, false};
+        if (!planFile(journal.directory, file))
             return false;
-        const PathKind kind = KindOf(target);
-        if ((kind != PathKind::Missing && kind != PathKind::File) || KindOf(NewCopyPath(target)) != PathKind::Missing ||
-            KindOf(BackupPath(target)) != PathKind::Missing)
-            return false;
-        JournalFile file{staged.name, staged.digest, std::nullopt};
-        if (kind == PathKind::File) {
-            file.old = durable::IdentityOf(target);
-            if (!file.old)
-                return false;
-        }
         journal.files.push_back(file);
+        const auto [at, isNew] = inManifest.emplace(FoldedName(staged.name.str()), newManifest.size());
+        if (isNew)
+            newManifest.push_back({staged.name, staged.digest});
+        else
+            newManifest[at->second] = {staged.name, staged.digest};
+    }
+    for (const ManifestFile& file : removed) {
+        JournalFile gone{file.name, {}, std::nullopt, true};
+        if (!planFile(journal.directory, gone) || !gone.old)
+            return false;
+        journal.files.push_back(gone);
     }
     return true;
 }
@@ -41,8 +99,8 @@ bool planFiles(const std::vector<StagedFile>& files, Journal& journal)
 bool placeNewCopies(const CString& stagingDirectory, const Journal& journal)
 {
     for (const JournalFile& file : journal.files)
-        if (!durable::PlaceCopy(PathInDirectory(stagingDirectory, file.name),
-                                NewCopyPath(PathInDirectory(journal.directory, file.name))))
+        if (!file.removed && !durable::PlaceCopy(PathInDirectory(stagingDirectory, file.name),
+                                                 NewCopyPath(PathInDirectory(journal.directory, file.name))))
             return false;
     return durable::MakeCopiesDurable(journal.directory);
 }
@@ -55,7 +113,7 @@ bool switchFiles(const Journal& journal)
         const CString target = PathInDirectory(journal.directory, file.name);
         if (file.old && (durable::IdentityOf(target) != file.old || !durable::MoveReplacing(target, BackupPath(target))))
             return false;
-        if (!durable::MoveReplacing(NewCopyPath(target), target))
+        if (!file.removed && !durable::MoveReplacing(NewCopyPath(target), target))
             return false;
     }
     return durable::MakeMovesDurable(journal.directory);
@@ -71,8 +129,10 @@ bool enter(Journal& journal, JournalState state)
 // undone stays for the next start.
 bool undo(Journal& journal)
 {
-    if (RollBack(journal) == RollBackResult::Done)
+    if (RollBack(journal) == RollBackResult::Done) {
+        RemoveNewManifest();
         Settle(journal);
+    }
     return false;
 }
 
@@ -97,20 +157,28 @@ bool takeOverLeftovers(Journal& journal)
 
 }  // namespace
 
-bool InstallStagedFiles(const CString& stagingDirectory, const std::vector<StagedFile>& files,
+bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& request,
                         const CString& installDirectory, const CString& version)
 {
     Journal journal;
     journal.directory = installDirectory;
     journal.version = version;
-    if (!takeOverLeftovers(journal) || !planFiles(files, journal))
+    // A manifest that cannot be read names no file as this updater's: the
+    // release installs, and removes nothing.
+    const std::vector<ManifestFile> manifest = ReadManifest(installDirectory).value_or(std::vector<ManifestFile>());
+    std::vector<ManifestFile> newManifest;
+    if (!takeOverLeftovers(journal) || !planFiles(request, manifest, journal, newManifest))
         return false;
-    if (!enter(journal, JournalState::Preparing))
+    if (!enter(journal, JournalState::Preparing) || !WriteNewManifest(journal.directory, newManifest))
         return undo(journal);
     if (!placeNewCopies(stagingDirectory, journal) || !enter(journal, JournalState::Switching))
         return undo(journal);
     if (!switchFiles(journal) || !enter(journal, JournalState::Committed) || !RecordVersion(version))
         return undo(journal);
+    // The files and the record are the new release's; a manifest that
+    // cannot take its place yet is left to the next start, with the journal.
+    if (!CommitNewManifest())
+        return true;
     LeaveBackupsToSettle(journal);
     Settle(journal);
     return true;

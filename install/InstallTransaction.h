@@ -5,11 +5,13 @@
 // finishes or undoes the installation (InstallRecovery.h). The journal's
 // states and invariants: docs/architecture.md, "The installation journal".
 //
-// The order: the journal ("preparing"); a copy of each staged file beside
-// its target, then all of them on disk; the journal ("switching"); for each
-// file, the old one moved aside and the new copy moved into its place, then
-// the moves on disk; the journal ("committed"); the record; the old files
-// removed; the journal removed.
+// The order: the journal ("preparing") and the new manifest; a copy of each
+// staged file beside its target, then all of them on disk; the journal
+// ("switching"); for each file, the old one moved aside and the new copy
+// moved into its place, then
+// the moves on disk; the journal ("committed"); the record; the manifest;
+// the old files removed; the journal removed. A file a complete release
+// removes is switched like the others, with nothing moved into its place.
 #pragma once
 
 #include <vector>
@@ -24,13 +26,25 @@ struct StagedFile {
     FileDigest digest;
 };
 
-// Installs each of `files` from `stagingDirectory` into `installDirectory`
-// and records `version`. False when nothing was installed: an install
-// directory that is not a plain directory path (InstallPaths.h), a target
-// that is a directory, read-only, otherwise not a plain file or changed
-// while it was installed, a name of the
-// installation's own, a path too long for the Windows file functions, a
-// copy, move or journal that could not be written, a record that does not
-// take the version, or an earlier installation that could not be undone.
-bool InstallStagedFiles(const CString& stagingDirectory, const std::vector<StagedFile>& files,
+// What an installation is asked to do.
+struct InstallRequest {
+    std::vector<StagedFile> staged;  // each name once
+    // Every name the release's list names, staged or already in place.
+    std::vector<CString> listed;
+    // The release is the whole product (the list's "Complete=1"): a file the
+    // manifest (InstallManifest.h) says this updater installed, with the
+    // bytes it installed, and that no name of `listed` names, is removed.
+    bool complete = false;
+};
+
+// Installs each of `request.staged` from `stagingDirectory` into
+// `installDirectory`, removes what a complete release no longer names, and
+// records `version` and the new manifest. False when nothing was installed:
+// an install directory that is not a plain directory path (InstallPaths.h),
+// a target that is a directory, read-only, otherwise not a plain file or
+// changed while it was installed, a name of the installation's own, a path
+// too long for the Windows file functions, a copy, move or journal that
+// could not be written, a record that does not take the version, or an
+// earlier installation that could not be undone.
+bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& request,
                         const CString& installDirectory, const CString& version);

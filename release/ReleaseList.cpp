@@ -39,6 +39,7 @@ ReleaseList ReadReleaseList(std::string_view bytes)
     const ProfileText list{std::string(bytes)};
     ReleaseList release;
     release.values = {valueOf(list, "Ver"), valueOf(list, "Expires")};
+    release.complete = valueOf(list, "Complete") == std::optional<CString>(CString("1"));
     if (!list.Value(kSection, "MaxF"))
         return release;
     const int fileCount = static_cast<int>(ReadProfileInt(&list, kSection, "MaxF", 0));

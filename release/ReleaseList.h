@@ -41,6 +41,9 @@ struct ReleaseList {
     // the list lacks costs nothing, whatever fileCount says.
     std::vector<ListEntry> entries;
     ListValues values;  // "Ver" and "Expires"
+    // "Complete=1": the list names every file of the product, so a file
+    // this updater installed that it no longer names is removed.
+    bool complete = false;
 };
 
 ReleaseList ReadReleaseList(std::string_view bytes);

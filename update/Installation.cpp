@@ -29,7 +29,7 @@ Outcome installAndRecord(const UpdateRun& run)
     CWinApp* app = AfxGetApp();
     if (!app->EnterUninterruptible())
         return Outcome::Ending;
-    const bool installed = InstallStagedFiles(StagingDirectory(run.workDirectory), run.stagedFiles,
+    const bool installed = InstallStagedFiles(StagingDirectory(run.workDirectory), run.installation,
                                               run.installDirectory, run.newVersion);
     app->LeaveUninterruptible();
     return installed ? Outcome::Installed : Outcome::Failed;
@@ -49,7 +49,7 @@ void InstallUpdate(UpdateRun& run)
     case Outcome::Installed:
         break;
     case Outcome::Failed:
-        run.log.End("copy failed", {"the installation of ", run.stagedFiles.size(),
+        run.log.End("copy failed", {"the installation of ", run.installation.staged.size(),
                                     " files failed and was undone; the record is unchanged"});
         run.display->ShowEnd(RunEnd::CopyFailed);
         return;
@@ -89,6 +89,6 @@ void InstallUpdate(UpdateRun& run)
     const bool opened =
         reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", setup, nullptr, run.installDirectory,
                                                  SW_SHOWNORMAL)) > 32;
-    run.log.End("done", {run.stagedFiles.size(), " files installed, the version ", run.newVersion,
+    run.log.End("done", {run.installation.staged.size(), " files installed, the version ", run.newVersion,
                          " recorded, the setup program ", setup, opened ? " opened" : " could not be opened"});
 }

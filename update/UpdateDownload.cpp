@@ -1,8 +1,11 @@
 #include "UpdateDownload.h"
 
 #include "ExpectedFile.h"
+#include "DurableFiles.h"
 #include "FileCheck.h"
+#include "FileDigest.h"
 #include "HttpTransfer.h"
+#include "InstallPaths.h"
 #include "InstallableName.h"
 #include "PathList.h"
 #include "PrivateDirectory.h"
@@ -149,20 +152,37 @@ void logPassedOver(UpdateRun& run, int after, int number)
                       " are not in the list, passed over"});
 }
 
+// Whether the installed file of `name` is already the entry's: a plain
+// file of exactly its size and SHA-256, read now, whatever its time stamps
+// say. An entry without both is never in place: it is fetched, as lists of
+// old name every file.
+bool isInPlace(const CString& installDirectory, const CString& name, const ExpectedFile& expected)
+{
+    if (!expected.size || !expected.sha256)
+        return false;
+    const CString path = PathInDirectory(installDirectory, name);
+    const std::optional<durable::FileIdentity> identity = durable::IdentityOf(path);
+    return identity && identity->size == *expected.size &&
+           DigestOfFile(path) == FileDigest{*expected.size, *expected.sha256};
+}
+
 // Each entry the list holds, in order of its number. One whose URL does not
 // fit the buffer a read gives would fetch, and install, a file the list
-// never named. Each file is checked against its entry's size and hash
-// while it arrives, and appears in the staging directory only when it
-// matched. False once the run has ended.
+// never named. A file already in place is not fetched; any other is checked
+// against its entry's size and hash while it arrives, and appears in the
+// staging directory only when it matched. False once the run has ended.
 bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
 {
     const CString staging = StagingDirectory(run.workDirectory);
+    std::vector<StagedFile>& stagedFiles = run.installation.staged;
     // Each name looked up once, not against every name before it: a run may
-    // have 100,000 files. A view stays valid: the copy in run.stagedFiles
+    // have 100,000 files. A view stays valid: the copy in stagedFiles
     // shares the name's text, and nothing changes the staged names. A name
-    // listed again was downloaded again over the first, so its digest is
-    // the last one's.
+    // listed again is fetched again over the first, so its digest is the
+    // last one's.
     std::unordered_map<std::string_view, size_t> staged;
+    run.installation.complete = list.complete;
+    run.installation.listed.reserve(list.entries.size());
     int previous = 0;
     for (size_t i = 0; i < list.entries.size(); ++i) {
         const ListEntry& entry = list.entries[i];
@@ -175,6 +195,13 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         if (!IsInstallableName(name.str()))
             return fail(run, {"the list's ", entryKey(entry.number).GetString(), " names the file ", name,
                               ", which cannot be staged safely"});
+        run.installation.listed.push_back(name);
+        const std::string_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
+        if (staged.count(key) == 0 && isInPlace(run.installDirectory, name, expected[i])) {
+            run.log.Line({"decision: ", name, " is in place with the listed size and hash, unchanged"});
+            setProgress(run, 100);
+            continue;
+        }
         CString localPath;
         localPath.Format("%s%s", staging.GetString(), name.GetString());
         FileCheck check(expected[i]);
@@ -186,12 +213,11 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         if (!arrived)
             return fail(run, {"the file ", name, " did not arrive"});
         const FileDigest digest = *check.Digest();
-        const auto [at, isNew] =
-            staged.emplace(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())), run.stagedFiles.size());
+        const auto [at, isNew] = staged.emplace(key, stagedFiles.size());
         if (isNew)
-            run.stagedFiles.push_back({name, digest});
+            stagedFiles.push_back({name, digest});
         else
-            run.stagedFiles[at->second].digest = digest;
+            stagedFiles[at->second].digest = digest;
         setProgress(run, 100);
     }
     if (list.fileCount && previous < *list.fileCount)

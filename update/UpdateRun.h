@@ -18,6 +18,6 @@ struct UpdateRun {
     CString installedVersion;
     VersionOffer offer;
     CString newVersion;               // what the record holds once the update is installed
-    std::vector<StagedFile> stagedFiles;  // the files downloaded, each name once
+    InstallRequest installation;  // the files downloaded, each name once, and what the list names
     RunLog log;
 };

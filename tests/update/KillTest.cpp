@@ -25,6 +25,8 @@
 #include <sstream>
 #include <thread>
 
+#include "Crypto.h"
+#include "FileDigest.h"
 #include "Gbk.h"
 #include "RunFixture.h"
 #include "TempDir.h"
@@ -43,11 +45,42 @@ const char kWrite[] = "write";
 const char kOldVersion[] = "2.0.0.4";
 const char kNewVersion[] = "2.0.1.0";
 const ReleaseFile kUsersFile = {"keep.txt", "the user's"};
-const std::vector<ReleaseFile> kOldFiles = {{"data.dat", "old data"}, {"player.dll", "old player"}};
+// gone.dat is the earlier release's, by the manifest; the new one, which
+// says it is the whole product, no longer names it.
+const ReleaseFile kDroppedFile = {"gone.dat", "installed by the earlier release"};
+const std::vector<ReleaseFile> kOldFiles = {{"data.dat", "old data"}, {"player.dll", "old player"}, kDroppedFile};
 const std::vector<ReleaseFile> kNewFiles = {
     {"player.dll", std::string(3000, 'p')}, {"data.dat", std::string(2000, 'd')}, {"new.exe", "new program"}};
 // How many trials run at once: they mostly wait on the run's pauses.
 constexpr size_t kTrialsAtOnce = 6;
+
+// The manifest's lines for `files` as installed, sorted: "<size> <sha256> <name>".
+Lines manifestLines(const std::vector<ReleaseFile>& files)
+{
+    Lines lines;
+    for (const ReleaseFile& file : files) {
+        crypto::Sha256 hash;
+        hash.Update(file.bytes.data(), file.bytes.size());
+        lines.push_back(std::to_string(file.bytes.size()) + " " + Sha256Text(*hash.Finish()) + " " + file.name);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The files a manifest names, sorted; {"<unreadable>"} when it is not one.
+Lines manifestLines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != "TAVROUpdate manifest")
+        return {"<unreadable>"};
+    Lines lines;
+    std::getline(in, line);  // the directory
+    while (std::getline(in, line) && line != "end")
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
 
 std::string joined(const Lines& lines)
 {
@@ -77,6 +110,8 @@ struct Machine {
             WriteFile(install + "/" + file.name, file.bytes);
         WriteFile(install + "/" + kUsersFile.name, kUsersFile.bytes);
         WriteFile(record, std::string("[Version]\r\nVer=") + kOldVersion + "\r\nAuthor=TAVRO\r\n");
+        WriteFile(config + "/TAVROUpdate.manifest",
+                  "TAVROUpdate manifest\ndirectory " + install + "\n" + manifestLines({kDroppedFile})[0] + "\nend\n");
     }
 
     std::string recordedVersion() const
@@ -104,10 +139,13 @@ struct Machine {
     // The installation's own paths, which strace watches.
     Lines watchedPaths() const
     {
-        Lines paths = {install, config, record, config + "/TAVROUpdate.journal", config + "/TAVROUpdate.journal.new"};
+        Lines paths = {install, config, record, config + "/TAVROUpdate.journal", config + "/TAVROUpdate.journal.new",
+                       config + "/TAVROUpdate.manifest", config + "/TAVROUpdate.manifest.new"};
         for (const ReleaseFile& file : kNewFiles)
             for (const char* suffix : {"", ".tavro-new", ".tavro-old"})
                 paths.push_back(install + "/" + file.name + suffix);
+        for (const char* suffix : {"", ".tavro-old"})
+            paths.push_back(install + "/" + kDroppedFile.name + suffix);
         return paths;
     }
 
@@ -239,6 +277,9 @@ protected:
         if (system("strace -V >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "strace is not installed";
         ServeRelease(kNewVersion, kNewFiles);
+        std::string list = ListFor(kNewFiles, kNewVersion);
+        list.replace(list.find("Ver="), 0, "Complete=1\r\n");
+        server.Route("/list.ini", httpfixture::Reply::Body(list));
     }
 
     // Every kill point of a run, from runs that are only watched: for each
@@ -290,8 +331,12 @@ protected:
         for (const std::string& name : namesIn(machine.config))
             if (name.rfind(".TAVROUpdate.ini.tmp-", 0) != 0)
                 beside.push_back(name);
-        if (beside != Lines{"TAVROUpdate.ini"})
+        if (beside != (Lines{"TAVROUpdate.ini", "TAVROUpdate.manifest"}))
             return "beside the record: " + joined(beside);
+        // The manifest goes with the files.
+        const Lines manifest = manifestLines(ReadFile(machine.config + "/TAVROUpdate.manifest"));
+        if (manifest != manifestLines(updated ? kNewFiles : std::vector<ReleaseFile>{kDroppedFile}))
+            return "the manifest names " + joined(manifest) + " with the record at " + recorded;
         return "";
     }
 

@@ -108,6 +108,13 @@ TEST_F(RunLog, AWholeRunShowsTheReplyEachRequestItsDecisionsAndItsEnd)
                           "end: done: 2 files installed, the version \"2.0.1.0\" recorded, the setup program \"" +
                               setup + "\" could not be opened (after N ms)"};
          }},
+        {"a file already in place", [&] { WriteFile(install + "/a.dll", twoFiles[0].bytes); },
+         [&] {
+             return opening(reply) + updateDue("2.0.1.0") +
+                    Lines{"decision: \"a.dll\" is in place with the listed size and hash, unchanged", bExe,
+                          "end: done: 1 files installed, the version \"2.0.1.0\" recorded, the setup program \"" +
+                              setup + "\" could not be opened (after N ms)"};
+         }},
         {"the endpoint closes the connection unanswered",
          [&] { server.Route("/index.asp", Reply::Raw("")); },
          [&] {
@@ -140,6 +147,7 @@ TEST_F(RunLog, AWholeRunShowsTheReplyEachRequestItsDecisionsAndItsEnd)
     for (const Outcome& outcome : outcomes) {
         SCOPED_TRACE(outcome.name);
         WriteFile(record, "[Version]\r\nVer=2.0.0.0\r\n");
+        fs::remove_all(install + "/a.dll");
         fs::remove_all(install + "/b.exe");
         ServeRelease("2.0.1.0", twoFiles);
         outcome.arrange();

@@ -104,7 +104,7 @@ std::vector<std::string> SmallReleaseFixture::LeftFilesOfOurs() const
     const auto recordDirectory = std::filesystem::path(BesideTheRecord("TAVROUpdate.ini")).parent_path();
     for (const auto& entry : std::filesystem::directory_iterator(recordDirectory)) {
         const std::string name = lowerAscii(entry.path().filename().string());
-        if (name.rfind("tavroupdate", 0) == 0 && name != "tavroupdate.ini")
+        if (name.rfind("tavroupdate", 0) == 0 && name != "tavroupdate.ini" && name != "tavroupdate.manifest")
             left.push_back(entry.path().string());
     }
     return left;

@@ -13,11 +13,11 @@ std::string windowsDirectory()
     return directory;
 }
 
-// The program's own files there, the record and the journals.
+// The program's own files there: the record, the journals, the manifests.
 void removeProgramFiles(const RecordDirectory& directory)
 {
     for (const char* name : {"TAVROUpdate.ini", "TAVROUpdate.journal", "TAVROUpdate.journal.new",
-                             "TAVROUpdate.journal.rejected"})
+                             "TAVROUpdate.journal.rejected", "TAVROUpdate.manifest", "TAVROUpdate.manifest.new"})
         DeleteFileA((directory / name).c_str());
 }
 
