@@ -79,10 +79,10 @@ bool UpdaterFixture::CloseProgram(const DialogProbe& dialog)
     return program_->WaitForExit(kDialogTimeoutMs, &exitCode) && exitCode == 0;
 }
 
-std::optional<DWORD> UpdaterFixture::WaitForProgramToEnd()
+std::optional<DWORD> UpdaterFixture::WaitForProgramToEnd(DWORD timeoutMs)
 {
     DWORD exitCode = 0;
-    if (!program_->WaitForExit(kRunTimeoutMs, &exitCode))
+    if (!program_->WaitForExit(timeoutMs, &exitCode))
         return std::nullopt;
     return exitCode;
 }

@@ -50,9 +50,9 @@ protected:
     bool ClickStartAndWaitForTheEnd(const DialogProbe& dialog);
     // Clicks Close; true once the program has ended with status 0.
     bool CloseProgram(const DialogProbe& dialog);
-    // Waits for the program to end by itself; its exit status, or nothing
-    // when it is still running.
-    std::optional<DWORD> WaitForProgramToEnd();
+    // Waits up to `timeoutMs` for the program to end by itself; its exit
+    // status, or nothing when it is still running.
+    std::optional<DWORD> WaitForProgramToEnd(DWORD timeoutMs = 60000);
     // Starts the program and waits for it to end by itself before its
     // dialog (ended by a test hook, say); as WaitForProgramToEnd.
     std::optional<DWORD> StartProgramAndWaitForItToEnd();
