@@ -10,9 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # Wine's BCrypt verifies ECDSA signatures through GnuTLS, which it only
-# recommends. osslsigncode signs the program as a publisher does.
+# recommends. osslsigncode signs the program as a publisher does. The https
+# runs go through nginx with TLS, with certificates that openssl makes.
 windows=(mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest
-         wine wine32:i386 libgnutls30:i386 xvfb x11-utils fonts-wqy-microhei dpkg-dev osslsigncode)
+         wine wine32:i386 libgnutls30:i386 xvfb x11-utils fonts-wqy-microhei dpkg-dev osslsigncode
+         nginx openssl ca-certificates)
 
 install_windows_packages() {
   local missing=()
