@@ -54,7 +54,7 @@ TEST_F(EndStateKeys, CloseHasTheFocusAndTheKeyboardEndsTheProgramAfterEveryEndSt
         const e2e::DialogProbe dialog = StartProgram();
         ASSERT_TRUE(ClickStartAndWaitForTheEnd(dialog));
         EXPECT_EQ(dialog.Text(IDC_STATUS), ending.status);
-        EXPECT_TRUE(dialog.HasFocus(IDC_CLOSE));
+        EXPECT_TRUE(WaitForFocus(dialog, IDC_CLOSE));
         EXPECT_TRUE(dialog.PressKey(ending.key));
         EXPECT_EQ(WaitForProgramToEnd(5000), std::optional<DWORD>(0));
     }

@@ -72,6 +72,11 @@ bool UpdaterFixture::ClickStartAndWaitForTheEnd(const DialogProbe& dialog)
     return waitUntil(kRunTimeoutMs, [&] { return dialog.Enabled(IDC_CLOSE); });
 }
 
+bool UpdaterFixture::WaitForFocus(const DialogProbe& dialog, int id) const
+{
+    return waitUntil(kDialogTimeoutMs, [&] { return dialog.HasFocus(id); });
+}
+
 bool UpdaterFixture::CloseProgram(const DialogProbe& dialog)
 {
     dialog.Click(IDC_CLOSE);

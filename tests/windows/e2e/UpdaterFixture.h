@@ -48,6 +48,10 @@ protected:
     // Clicks Start and waits until the run has ended: Close, disabled from
     // the click on, is enabled again. False when that took too long.
     bool ClickStartAndWaitForTheEnd(const DialogProbe& dialog);
+    // Waits a while for the control `id` to have the keyboard focus. An end
+    // state gives Close the focus after enabling it, so a test that has
+    // seen the end may be there before the focus is.
+    bool WaitForFocus(const DialogProbe& dialog, int id) const;
     // Clicks Close; true once the program has ended with status 0.
     bool CloseProgram(const DialogProbe& dialog);
     // Waits up to `timeoutMs` for the program to end by itself; its exit
