@@ -5,6 +5,13 @@
 
 namespace {
 
+// Close, the one button left, takes the focus, so that Enter and Esc end
+// the program as its click does.
+void focusClose(CTAVROUpdateDlg& dialog)
+{
+    dialog.GotoDlgCtrl(dialog.GetDlgItem(IDC_CLOSE));
+}
+
 void showFinalButtons(CTAVROUpdateDlg& dialog, const char* status, const char* startCaption)
 {
     dialog.m_status.SetWindowText(status);
@@ -14,6 +21,7 @@ void showFinalButtons(CTAVROUpdateDlg& dialog, const char* status, const char* s
     dialog.GetDlgItem(IDC_CLOSE)->EnableWindow(TRUE);
     dialog.SetDlgItemText(IDC_START, startCaption);
     dialog.SetDlgItemText(IDC_CLOSE, text::kCloseCaption);
+    focusClose(dialog);
 }
 
 // The progress bar stays as the downloads left it.
@@ -26,6 +34,7 @@ void showDone(CTAVROUpdateDlg& dialog)
     dialog.GetDlgItem(IDC_CLOSE)->EnableWindow(TRUE);
     dialog.SetDlgItemText(IDC_START, text::kDoneCaption);
     dialog.SetDlgItemText(IDC_CLOSE, text::kCloseCaption);
+    focusClose(dialog);
 }
 
 }  // namespace

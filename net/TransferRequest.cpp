@@ -57,6 +57,27 @@ private:
     unsigned long long windowBytes_ = 0;
 };
 
+bool IsHttps(const char* url)
+{
+    const char scheme[] = "https:";
+    for (size_t i = 0; i + 1 < sizeof scheme; ++i)
+        if (url[i] == '\0' || (url[i] | 0x20) != scheme[i])
+            return false;
+    return true;
+}
+
+// Whether a request made over https was answered over https. WinInet may
+// follow a server's redirect to plain http (Wine's does, and so does
+// libcurl), and such an answer anyone on the way could have written.
+bool KeptHttps(const CString& url, HINTERNET request)
+{
+    if (!IsHttps(url))
+        return true;
+    char answeredFrom[2084] = {};  // INTERNET_MAX_URL_LENGTH
+    DWORD size = sizeof answeredFrom;
+    return InternetQueryOptionA(request, INTERNET_OPTION_URL, answeredFrom, &size) && IsHttps(answeredFrom);
+}
+
 }  // namespace
 
 HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report)
@@ -68,6 +89,10 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferRep
         InternetOpenUrlA(session, url, headers, static_cast<DWORD>(std::strlen(headers)), flags, 0);
     if (request == NULL)
         return NULL;
+    if (!KeptHttps(url, request)) {
+        InternetCloseHandle(request);
+        return NULL;
+    }
 
     // Only http and https URLs open, and those always carry a status; a
     // status that cannot be read is taken as a failure rather than guessed.

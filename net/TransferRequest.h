@@ -12,8 +12,9 @@ constexpr DWORD kTransferReadSize = 16384;
 constexpr size_t kTransferBufferSize = 65536;
 
 // GET `url` on `session`, uncached, accepting anything. NULL when it cannot
-// be opened or the status is 400 or above (the error page is not the
-// resource); the session stays open either way. `report` gets the status,
+// be opened, when an https URL was answered from an http one (a redirect),
+// or when the status is 400 or above (the error page is not the resource);
+// the session stays open either way. `report` gets the status,
 // and the end of a request that does not open.
 HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report);
 

@@ -30,6 +30,11 @@ INT_PTR CDialog::DoModal()
 
 void CDialog::EndDialog(int result) { wsys::EndModal(GetSafeHwnd(), result); }
 
+void CDialog::GotoDlgCtrl(CWnd* control)
+{
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->GetSafeHwnd()), TRUE);
+}
+
 BOOL CDialog::OnInitDialog()
 {
     UpdateData(FALSE);

@@ -12,6 +12,10 @@ public:
     // dialog could not be created.
     virtual INT_PTR DoModal();
     void EndDialog(int result);
+    // Gives `control` the keyboard focus, as the dialog manager gives it
+    // (WM_NEXTDLGCTL): a push button that takes it becomes the one Enter
+    // presses.
+    void GotoDlgCtrl(CWnd* control);
 
     virtual BOOL OnInitDialog();
     virtual void OnOK();

@@ -28,6 +28,22 @@ T* temporaryFor(std::map<void*, std::unique_ptr<T>>& objects, void* handle)
     return slot.get();
 }
 
+// A disabled control cannot keep the keyboard focus, and a dialog whose
+// focus is nowhere hears no key, Esc and Enter among them. So before a
+// control that has the focus is disabled, the focus moves on as the dialog
+// manager moves it (WM_NEXTDLGCTL: the next control in tab order that can
+// take it), or, when no other control can, to the dialog itself, where the
+// dialog manager puts the focus of a dialog without such a control.
+void moveFocusAwayFrom(HWND control)
+{
+    HWND dialog = wsys::DialogOf(control);
+    if (dialog == nullptr || wsys::FocusOf(dialog) != control)
+        return;
+    wsys::Send(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    if (wsys::FocusOf(dialog) == control)
+        wsys::Send(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(dialog), TRUE);
+}
+
 }  // namespace
 
 CWnd::CWnd() : m_hWnd(nullptr) {}
@@ -56,7 +72,13 @@ HWND CWnd::boundWindow() const
 
 void CWnd::SetWindowText(const char* text) { wsys::SetText(boundWindow(), CString(text)); }
 BOOL CWnd::ShowWindow(int command) { return wsys::Show(boundWindow(), command); }
-BOOL CWnd::EnableWindow(BOOL enable) { return wsys::Enable(boundWindow(), enable); }
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    const HWND window = boundWindow();
+    if (!enable)
+        moveFocusAwayFrom(window);
+    return wsys::Enable(window, enable);
+}
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return wsys::Send(boundWindow(), message, wParam, lParam);

@@ -30,6 +30,8 @@ public:
 
     void SetWindowText(const char* text);
     BOOL ShowWindow(int command);
+    // A control that has the keyboard focus passes it on before it is
+    // disabled, as a dialog passes it on to its next control.
     BOOL EnableWindow(BOOL enable);
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL IsIconic() const;

@@ -33,6 +33,12 @@ void DestroyDialogWindow(HWND dialog);
 LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetDlgItem(HWND dialog, int id);
+// The dialog that `control` lies on; NULL for a window that is no dialog's
+// control.
+HWND DialogOf(HWND control);
+// What of `dialog` has the keyboard focus: one of its controls, the dialog
+// itself, or NULL when neither has it.
+HWND FocusOf(HWND dialog);
 void SetText(HWND window, const CString& text);
 BOOL Show(HWND window, int command);
 BOOL Enable(HWND window, BOOL enable);

@@ -196,11 +196,39 @@ TEST(Input, TheFocusStartsOnTheFirstTabStopAndEnterClicksIt)
     EXPECT_TRUE(wcore::InspectControl(shown.handle, IDC_START).hasFocus);
     wcore::PressKey(shown.handle, wcore::Key::Enter);
     wcore::PressKey(shown.handle, wcore::Key::Space);
-    onWorker([&] { shown.dialog.GetDlgItem(IDC_START)->EnableWindow(FALSE); });
-    // With the focused button disabled, Enter is the dialog's OK.
-    wcore::PressKey(shown.handle, wcore::Key::Enter);
     shown.end();
     EXPECT_EQ(shown.dialog.startClicks, 2);
+    EXPECT_EQ(shown.result, IDCANCEL);
+}
+
+// A disabled control cannot keep the focus: it goes on to the next control
+// that can take it, else to the dialog, where Enter is the dialog's OK.
+TEST(Input, DisablingTheFocusedControlMovesTheFocusOn)
+{
+    ShownDialog shown;
+    auto hasFocus = [&](int id) { return wcore::InspectControl(shown.handle, id).hasFocus; };
+    onWorker([&] { shown.dialog.GetDlgItem(IDC_CLOSE)->EnableWindow(FALSE); });
+    EXPECT_TRUE(hasFocus(IDC_START));  // not the focused one: the focus stays
+    onWorker([&] { shown.dialog.GetDlgItem(IDC_CLOSE)->EnableWindow(TRUE); });
+
+    onWorker([&] { shown.dialog.GetDlgItem(IDC_START)->EnableWindow(FALSE); });
+    EXPECT_TRUE(hasFocus(IDC_CLOSE));
+    wcore::PressKey(shown.handle, wcore::Key::Enter);
+    onWorker([&] { shown.dialog.GetDlgItem(IDC_CLOSE)->EnableWindow(FALSE); });
+    EXPECT_FALSE(hasFocus(IDC_START));
+    EXPECT_FALSE(hasFocus(IDC_CLOSE));
+    EXPECT_TRUE(hasFocus(0));
+
+    onWorker([&] {
+        shown.dialog.GetDlgItem(IDC_CLOSE)->EnableWindow(TRUE);
+        shown.dialog.GotoDlgCtrl(shown.dialog.GetDlgItem(IDC_CLOSE));
+    });
+    EXPECT_TRUE(hasFocus(IDC_CLOSE));
+    onWorker([&] { shown.dialog.GetDlgItem(IDC_CLOSE)->EnableWindow(FALSE); });
+    wcore::PressKey(shown.handle, wcore::Key::Enter);
+    shown.end();
+    EXPECT_EQ(shown.dialog.startClicks, 0);
+    EXPECT_EQ(shown.dialog.closeClicks, 1);
     EXPECT_EQ(shown.result, IDOK);
 }
 

@@ -48,6 +48,8 @@ std::string Describe(const wcore::Change& change)
         return who + (change.value ? " minimised" : " restored");
     case wcore::Property::IconDrawn:
         return who + " icon drawn at " + std::to_string(change.value) + "," + std::to_string(change.value2);
+    case wcore::Property::Focus:
+        return who + " focus";
     }
     return who + " ?";
 }
@@ -160,6 +162,12 @@ RunOutcome RunFixture::Run()
         if (item.id == SC_CLOSE)
             outcome.systemMenuCloseGrayed = (item.flags & MF_GRAYED) != 0;
     wcore::PressKey(dialog, wcore::Key::Escape);
+    for (int waited = 0; waited < 100 && wcore::DialogExists(dialog); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    outcome.endedOnEscape = !wcore::DialogExists(dialog);
+    // Whatever Esc did, the dialog ends, so the test goes on.
+    if (!outcome.endedOnEscape)
+        wcore::PostToDialog(dialog, WM_COMMAND, IDCANCEL, 0);
     return outcome;
 }
 

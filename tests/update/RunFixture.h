@@ -30,6 +30,7 @@ struct RunOutcome {
     std::vector<std::string> workerChanges;  // after the running state was set
     wcore::WindowState status, progress, start, close;
     bool systemMenuCloseGrayed = false;
+    bool endedOnEscape = false;  // Esc, pressed once the worker had ended, ended the dialog
 };
 
 // The last text the run gave the status line ("1006 text ..."), the one

@@ -11,8 +11,10 @@ desktop=(xvfb xdotool imagemagick fonts-wqy-microhei)
 killing=(strace e2fsprogs)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzzing=(clang libclang-rt-dev)
-# The README's publishing path is tested through nginx.
-publishing=(nginx)
+# The README's publishing path is tested through nginx, and https through
+# nginx with TLS, whose test authority openssl makes and update-ca-certificates
+# adds to a copy of the trust store.
+publishing=(nginx openssl ca-certificates)
 # bench_link compares a run over a slow link with rsync from a daemon.
 syncing=(rsync)
 # The demo reads the window's status line over the accessibility bus.

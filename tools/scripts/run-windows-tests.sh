@@ -1,17 +1,20 @@
 #!/bin/bash
-# Builds TAVROUpdate.exe and the Windows tests with mingw-w64 and runs them
-# under Wine: the platform-independent suites, the transfer operations
-# against WinInet and the program end to end, with a screenshot of its done
-# state (build/windows/screenshots/). The tests' HTTP servers run inside the
-# test programs, as on Linux. Installs what it needs on Debian, as root,
-# cpp-httplib's source among it.
+# Builds TAVROUpdate.exe alone (preset windows-release), then again with the
+# Windows tests (preset windows), with mingw-w64, and runs them under Wine:
+# the platform-independent suites, the transfer operations against WinInet
+# and the program end to end, with a screenshot of its done state
+# (build/windows/screenshots/); on the host, the program as it ships. The
+# tests' HTTP servers run inside the test programs, as on Linux. Installs
+# what it needs on Debian, as root, cpp-httplib's source among it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # Wine's BCrypt verifies ECDSA signatures through GnuTLS, which it only
-# recommends.
+# recommends. osslsigncode signs the program as a publisher does. The https
+# runs go through nginx with TLS, with certificates that openssl makes.
 windows=(mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest
-         wine wine32:i386 libgnutls30:i386 xvfb x11-utils fonts-wqy-microhei dpkg-dev)
+         wine wine32:i386 libgnutls30:i386 xvfb x11-utils fonts-wqy-microhei dpkg-dev osslsigncode
+         nginx openssl ca-certificates)
 
 install_windows_packages() {
   local missing=()
@@ -56,6 +59,11 @@ tools/scripts/install-packages.sh build
 install_windows_packages
 fetch_httplib_source
 jobs=$(nproc)
+
+# The product alone, as the README builds it: without the tests and
+# cpp-httplib.
+cmake --preset windows-release >/dev/null
+cmake --build --preset windows-release -j "$jobs"
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"

@@ -206,6 +206,13 @@ long UrlRequest::StatusCode() const
     return status;
 }
 
+std::string UrlRequest::EffectiveUrl() const
+{
+    char* url = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
+    return url != nullptr ? url : "";
+}
+
 const std::string* UrlRequest::ContentLength(size_t index) const
 {
     return index < contentLengths_.size() ? &contentLengths_[index] : nullptr;

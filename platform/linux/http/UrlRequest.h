@@ -37,6 +37,8 @@ public:
     // take at once. False on a transfer error; true with count 0 at the end.
     bool Available(size_t& count);
     long StatusCode() const;
+    // The URL the final response came from, redirects followed.
+    std::string EffectiveUrl() const;
     // The value of the final response's `index`-th Content-Length line, as
     // sent, or nullptr when it has fewer. Every line holds the same length.
     const std::string* ContentLength(size_t index) const;

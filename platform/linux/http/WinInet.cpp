@@ -168,3 +168,21 @@ BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bu
         *index = line + 1;
     return TRUE;
 }
+
+// INTERNET_OPTION_URL alone: the URL the request's final response came
+// from. Too small a buffer gets the size needed, the terminating zero
+// included.
+BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength)
+{
+    auto* request = wininet::FindHandle<UrlRequest>(handle);
+    if (request == nullptr || option != INTERNET_OPTION_URL || bufferLength == nullptr)
+        return FALSE;
+    const std::string url = request->EffectiveUrl();
+    if (buffer == nullptr || *bufferLength < url.size() + 1) {
+        *bufferLength = static_cast<DWORD>(url.size() + 1);
+        return FALSE;
+    }
+    std::memcpy(buffer, url.c_str(), url.size() + 1);
+    *bufferLength = static_cast<DWORD>(url.size());
+    return TRUE;
+}

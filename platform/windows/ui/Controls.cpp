@@ -13,6 +13,23 @@ bool isLive(HWND window) { return window != nullptr && IsWindow(window); }
 
 HWND wsys::GetDlgItem(HWND dialog, int id) { return isLive(dialog) ? ::GetDlgItem(dialog, id) : nullptr; }
 
+HWND wsys::DialogOf(HWND control)
+{
+    return isLive(control) && (GetWindowLongW(control, GWL_STYLE) & WS_CHILD) ? GetParent(control) : nullptr;
+}
+
+// The focus belongs to the input state of the dialog's own thread, which a
+// worker's GetFocus does not see.
+HWND wsys::FocusOf(HWND dialog)
+{
+    GUITHREADINFO input{};
+    input.cbSize = sizeof input;
+    if (!isLive(dialog) || !GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &input))
+        return nullptr;
+    HWND focus = input.hwndFocus;
+    return focus != nullptr && (focus == dialog || IsChild(dialog, focus)) ? focus : nullptr;
+}
+
 void wsys::SetText(HWND window, const CString& text)
 {
     if (isLive(window))

@@ -30,6 +30,28 @@ bool DialogProbe::Enabled(int id) const { return IsWindowEnabled(control(id)) !=
 
 int DialogProbe::ProgressPosition(int id) const { return static_cast<int>(SendMessageW(control(id), PBM_GETPOS, 0, 0)); }
 
+bool DialogProbe::HasFocus(int id) const
+{
+    GUITHREADINFO input{};
+    input.cbSize = sizeof input;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(dialog_, nullptr), &input) && input.hwndFocus != nullptr &&
+           input.hwndFocus == control(id);
+}
+
 void DialogProbe::Click(int id) const { SendMessageW(control(id), BM_CLICK, 0, 0); }
+
+bool DialogProbe::PressKey(WORD virtualKey) const
+{
+    SetForegroundWindow(dialog_);
+    if (GetForegroundWindow() != dialog_)
+        return false;
+    INPUT keys[2] = {};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = virtualKey;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, keys, sizeof keys[0]) == 2;
+}
 
 }  // namespace e2e

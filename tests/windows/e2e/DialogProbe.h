@@ -19,8 +19,13 @@ public:
     bool Visible(int id) const;
     bool Enabled(int id) const;
     int ProgressPosition(int id) const;
+    // Whether the control has the keyboard focus of the dialog's thread.
+    bool HasFocus(int id) const;
     // A click on the push button, as the mouse gives it.
     void Click(int id) const;
+    // A press of the key, as the keyboard gives it to the window in front,
+    // which the dialog is made first; false when it could not be.
+    bool PressKey(WORD virtualKey) const;
 
 private:
     HWND control(int id) const { return GetDlgItem(dialog_, id); }

@@ -72,6 +72,11 @@ bool UpdaterFixture::ClickStartAndWaitForTheEnd(const DialogProbe& dialog)
     return waitUntil(kRunTimeoutMs, [&] { return dialog.Enabled(IDC_CLOSE); });
 }
 
+bool UpdaterFixture::WaitForFocus(const DialogProbe& dialog, int id) const
+{
+    return waitUntil(kDialogTimeoutMs, [&] { return dialog.HasFocus(id); });
+}
+
 bool UpdaterFixture::CloseProgram(const DialogProbe& dialog)
 {
     dialog.Click(IDC_CLOSE);
@@ -79,10 +84,10 @@ bool UpdaterFixture::CloseProgram(const DialogProbe& dialog)
     return program_->WaitForExit(kDialogTimeoutMs, &exitCode) && exitCode == 0;
 }
 
-std::optional<DWORD> UpdaterFixture::WaitForProgramToEnd()
+std::optional<DWORD> UpdaterFixture::WaitForProgramToEnd(DWORD timeoutMs)
 {
     DWORD exitCode = 0;
-    if (!program_->WaitForExit(kRunTimeoutMs, &exitCode))
+    if (!program_->WaitForExit(timeoutMs, &exitCode))
         return std::nullopt;
     return exitCode;
 }

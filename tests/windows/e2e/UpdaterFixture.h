@@ -48,11 +48,15 @@ protected:
     // Clicks Start and waits until the run has ended: Close, disabled from
     // the click on, is enabled again. False when that took too long.
     bool ClickStartAndWaitForTheEnd(const DialogProbe& dialog);
+    // Waits a while for the control `id` to have the keyboard focus. An end
+    // state gives Close the focus after enabling it, so a test that has
+    // seen the end may be there before the focus is.
+    bool WaitForFocus(const DialogProbe& dialog, int id) const;
     // Clicks Close; true once the program has ended with status 0.
     bool CloseProgram(const DialogProbe& dialog);
-    // Waits for the program to end by itself; its exit status, or nothing
-    // when it is still running.
-    std::optional<DWORD> WaitForProgramToEnd();
+    // Waits up to `timeoutMs` for the program to end by itself; its exit
+    // status, or nothing when it is still running.
+    std::optional<DWORD> WaitForProgramToEnd(DWORD timeoutMs = 60000);
     // Starts the program and waits for it to end by itself before its
     // dialog (ended by a test hook, say); as WaitForProgramToEnd.
     std::optional<DWORD> StartProgramAndWaitForItToEnd();

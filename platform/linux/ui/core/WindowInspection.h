@@ -13,7 +13,8 @@
 
 namespace wcore {
 
-enum class Property { Text, Visible, Enabled, Range, Step, Position, Icon, MenuItem, Iconic, IconDrawn };
+// What changed. A dialog's focus moving (Focus) is shown, not journaled.
+enum class Property { Text, Visible, Enabled, Range, Step, Position, Icon, MenuItem, Iconic, IconDrawn, Focus };
 
 // One change of one control (or of the dialog itself, control ID 0), in the
 // order the changes were made. `value` holds the new visibility, enabled

@@ -93,16 +93,63 @@ void makeControls(Window& dialog, const DialogTemplate& dialogTemplate)
     }
 }
 
-// The dialog manager's first focus: the first enabled, visible tab stop.
+// Whether the dialog's control at `index` in tab order can take the focus:
+// a visible, enabled tab stop.
+bool takesFocus(Window& dialog, size_t index)
+{
+    const Window* control = Find(dialog.controls[index]);
+    return dialog.dialogTemplate->controls[index].tabStop && control->state.visible && control->state.enabled;
+}
+
+// The dialog manager's first focus: the first control that can take it.
 void focusFirstControl(Window& dialog)
 {
-    for (int i = 0; i < dialog.dialogTemplate->controlCount; ++i) {
-        Window* control = Find(dialog.controls[i]);
-        if (dialog.dialogTemplate->controls[i].tabStop && control->state.visible && control->state.enabled) {
-            dialog.focus = control->handle;
+    for (size_t i = 0; i < dialog.controls.size(); ++i)
+        if (takesFocus(dialog, i)) {
+            dialog.focus = dialog.controls[i];
             return;
         }
+}
+
+// The next control after the focus, in tab order and round to the focus
+// itself, that can take the focus; NULL when none can.
+HWND nextFocus(Window& dialog)
+{
+    const size_t count = dialog.controls.size();
+    size_t from = count - 1;  // no control has the focus: from the first
+    for (size_t i = 0; i < count; ++i)
+        if (dialog.controls[i] == dialog.focus)
+            from = i;
+    for (size_t step = 1; step <= count; ++step)
+        if (takesFocus(dialog, (from + step) % count))
+            return dialog.controls[(from + step) % count];
+    return nullptr;
+}
+
+// WM_NEXTDLGCTL as the dialog manager takes it. With lParam TRUE the focus
+// goes to the window wParam names, the dialog or one of its controls; with
+// lParam FALSE and wParam 0, to the next control that can take it. (Back to
+// the previous one, lParam FALSE with wParam not 0, no caller asks for.)
+LRESULT nextDialogControl(HWND dialog, WPARAM wParam, LPARAM lParam)
+{
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        Window* window = Find(dialog);
+        if (window == nullptr || window->dialog != dialog)
+            return 0;
+        HWND target = nullptr;
+        if (lParam != FALSE) {
+            Window* named = Find(reinterpret_cast<HWND>(wParam));
+            target = named != nullptr && named->dialog == dialog ? named->handle : nullptr;
+        } else if (wParam == 0) {
+            target = nextFocus(*window);
+        }
+        if (target == nullptr)
+            return 0;
+        window->focus = target;
     }
+    ActiveBackend().windowChanged(dialog, Property::Focus);
+    return 0;
 }
 
 HWND controlById(Window& dialog, int id)
@@ -255,8 +302,10 @@ void wsys::DestroyDialogWindow(HWND dialog)
     });
 }
 
-LRESULT wsys::DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+LRESULT wsys::DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NEXTDLGCTL)
+        return nextDialogControl(window, wParam, lParam);
     if (message != WM_SYSCOMMAND)
         return 0;
     switch (wParam & 0xFFF0) {
@@ -279,6 +328,16 @@ LRESULT wsys::DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 HWND wsys::GetDlgItem(HWND dialog, int id)
 {
     return readWindow(dialog, HWND(nullptr), [id](Window& w) { return controlById(w, id); });
+}
+
+HWND wsys::DialogOf(HWND control)
+{
+    return readWindow(control, HWND(nullptr), [](Window& w) { return w.dialog != w.handle ? w.dialog : nullptr; });
+}
+
+HWND wsys::FocusOf(HWND dialog)
+{
+    return readWindow(dialog, HWND(nullptr), [](Window& w) { return w.dialog == w.handle ? w.focus : nullptr; });
 }
 
 void wsys::SetText(HWND window, const CString& text)

@@ -329,6 +329,9 @@ private:
         case wcore::Property::MenuItem:
             fillMenu(view);
             break;
+        case wcore::Property::Focus:
+            showFocus(view);
+            break;
         case wcore::Property::Iconic:
             if (state.iconic)
                 gtk_window_iconify(window);
@@ -393,12 +396,21 @@ private:
         gtk_widget_show_all(view.menu);
     }
 
+    // The control the core gives the focus; none when the dialog itself
+    // has it.
+    static void showFocus(DialogView& view)
+    {
+        GtkWidget* focus = nullptr;
+        for (auto& control : view.controls)
+            if (wcore::Inspect(control.first).hasFocus)
+                focus = control.second;
+        gtk_window_set_focus(GTK_WINDOW(view.window), focus);
+    }
+
     void present(DialogView& view)
     {
         view.shown = true;
-        for (auto& control : view.controls)
-            if (wcore::Inspect(control.first).hasFocus)
-                gtk_window_set_focus(GTK_WINDOW(view.window), control.second);
+        showFocus(view);
         gtk_widget_show(view.window);
         // Showing resets it; Windows marks the first focus too.
         gtk_window_set_focus_visible(GTK_WINDOW(view.window), TRUE);
