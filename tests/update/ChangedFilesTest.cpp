@@ -109,8 +109,9 @@ TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetchedAndStaysAsItIs)
         EXPECT_EQ(fetched, row.fetched);
         EXPECT_EQ(ReadFile(install + "/a.dll"), a.bytes);
         EXPECT_EQ(ReadFile(install + "/b.exe"), b.bytes);
-        if (row.fetched.empty() || row.fetched == Lines{"/files/a.dll"})
+        if (row.fetched.empty() || row.fetched == Lines{"/files/a.dll"}) {
             EXPECT_EQ(inodeOf(install + "/b.exe"), bBefore) << "b.exe, in place, was replaced";
+        }
         EXPECT_EQ(recordedVersion(), "2.0.1.0");
     }
 }
