@@ -1,0 +1,93 @@
+// TAVROUpdate.exe under Wine with a release that shares files with what is
+// installed: a file already in place is not fetched, and a release saying it
+// is the whole product removes what the updater installed and it no longer
+// names; a removal Windows refuses (the file held open without sharing)
+// undoes the whole installation.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ReleaseTexts.h"
+#include "SmallReleaseFixture.h"
+#include "TempDir.h"
+#include "resource.h"
+
+namespace {
+
+using e2e::DialogProbe;
+
+const char kDoneStatus[] = "程序已经更新完成!(100%)";
+const char kCopyFailedStatus[] = "更新失败,无法复制更新文件!";
+
+class ChangedFiles : public e2e::SmallReleaseFixture {
+protected:
+    std::string runToTheEnd()
+    {
+        const DialogProbe dialog = StartProgram();
+        EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
+        const std::string status = dialog.Text(IDC_STATUS);
+        EXPECT_TRUE(CloseProgram(dialog));
+        return status;
+    }
+    // The files the server was asked for so far, by their names.
+    std::vector<std::string> fetchedNames() const
+    {
+        std::vector<std::string> names;
+        for (const httpfixture::RecordedRequest& request : server.Requests())
+            if (request.path.find("/files/") != std::string::npos)
+                names.push_back(request.path.substr(request.path.rfind('/') + 1));
+        return names;
+    }
+};
+
+TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetched)
+{
+    NewInstallationOfTheOldFiles();
+    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    const size_t fetchedFirst = fetchedNames().size();
+    EXPECT_EQ(fetchedFirst, 3u);
+
+    // Offered again, as a later version with the same files: nothing to fetch.
+    testsupport::WriteFile(BesideTheRecord("TAVROUpdate.ini"), "[Version]\r\nVer=2.0.0.0\r\n");
+    testsupport::WriteFile(Installed(kSecondName), "changed behind the updater's back");
+    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    const std::vector<std::string> fetched = fetchedNames();
+    EXPECT_EQ(std::vector<std::string>(fetched.begin() + static_cast<long>(fetchedFirst), fetched.end()),
+              std::vector<std::string>{kSecondName});
+    EXPECT_EQ(WhatIsInstalled(), e2e::InstallState::NewFiles);
+}
+
+TEST_F(ChangedFiles, ACompleteReleaseRemovesWhatItNoLongerNamesOrIsUndoneWhole)
+{
+    NewInstallationOfTheOldFiles();
+    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    testsupport::WriteFile(Installed("plugin.dll"), "the user's plug-in");
+
+    // The next version: the same first two files, the skin dropped.
+    testsupport::TempDir next;
+    for (const char* name : {kFirstName, kSecondName})
+        std::filesystem::copy_file(Installed(name), next / name);
+    const release_server::Release release = ServeRelease(next.path().string(), "2.2.0.0");
+    std::string list = release_server::ListTextAt(release_server::ReleaseList(release), {}, std::time(nullptr));
+    list.replace(list.find("Ver="), 0, "Complete=1\r\n");
+    server.Route(release_server::ListPath(release), httpfixture::Reply::Body(list));
+
+    HANDLE held = CreateFileA(Installed(kNewName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(runToTheEnd(), kCopyFailedStatus);
+    EXPECT_EQ(RecordedVersion(), kNewVersion);
+    EXPECT_EQ(WhatIsInstalled(), e2e::InstallState::NewFiles);
+    EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});
+    CloseHandle(held);
+
+    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    EXPECT_EQ(RecordedVersion(), "2.2.0.0");
+    EXPECT_EQ(InstalledNames(), (std::vector<std::string>{kFirstName, kSecondName, "plugin.dll"}));
+    EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});
+}
+
+}  // namespace
