@@ -86,7 +86,7 @@ const TextOption kTextOptions[] = {
 };
 
 const char* const kNumberOptions[] = {"--port", "--valid-days"};
-const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older"};
+const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older", "--complete"};
 
 const TextOption* FindTextOption(const std::string& name)
 {
@@ -125,6 +125,8 @@ void SetFlag(Options& options, const std::string& name)
         options.connections = httpfixture::ConnectionPolicy::CloseEach;
     else if (name == "--print-public-key")
         options.printPublicKey = true;
+    else if (name == "--complete")
+        options.complete = true;
     else
         options.allowOlder = true;
 }

@@ -14,6 +14,7 @@ struct Options {
     std::string directory;
     std::string version;  // as given, UTF-8
     bool allowOlder = false;  // offer it even when clients that have a newer one will not take it
+    bool complete = false;    // the release is the whole product: "Complete=1"
     std::string baseUrl;  // empty: http://BIND:PORT
     unsigned port = 8089;
     std::string bind = "127.0.0.1";

@@ -37,6 +37,7 @@ std::string VersionReply(const Release& release)
 update_list::UpdateList ReleaseList(const Release& release)
 {
     update_list::UpdateList list{{}, release.version};
+    list.complete = release.complete;
     for (const std::string& name : release.fileNames)
         list.files.push_back(DescribedFileAt(FileUrl(release, name), std::filesystem::path(release.directory) / name));
     return list;

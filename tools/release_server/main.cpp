@@ -52,6 +52,7 @@ Release CheckedRelease(const Options& options, const std::string& baseUrl,
                        const std::optional<EarlierVersion>& onOffer = std::nullopt)
 {
     Release release = LoadRelease(options.directory, options.version, baseUrl);
+    release.complete = options.complete;
     if (const std::optional<EarlierVersion> earlier = EarlierVersionNotPassed(release.version, onOffer)) {
         if (!options.allowOlder)
             throw std::runtime_error(WhyNotTaken(release.version, *earlier));
