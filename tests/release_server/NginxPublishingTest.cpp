@@ -6,8 +6,10 @@
 #include "ChildProcess.h"
 #include "LoopbackEndpoint.h"
 #include "TempDir.h"
+#include "update_list/UpdateList.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <csignal>
@@ -123,6 +125,12 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+// Where the tree stores the file at `path`, by its content.
+std::string StoredFile(const std::string& path, const std::string& name)
+{
+    return "update/files/" + *update_list::DescribedFile("", ReadFile(path)).sha256 + "/" + name;
+}
+
 std::string Indented(const std::string& text)
 {
     std::istringstream in(text);
@@ -174,8 +182,31 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     EXPECT_TRUE(WaitFor([&] { return ReadFile(root / "install/setup-ran.txt") == root / "install\n"; },
                         std::chrono::seconds(10)));
     const std::string requests = ReadFile(server.AccessLog());
-    for (const char* request : {"\"GET /index.asp?action=Auto HTTP/1.1\" 200", "\"GET /update/2.0.1.0/list.ini HTTP/1.1\" 200",
-                                "\"GET /update/2.0.1.0/files/TAVROSetUp.exe HTTP/1.1\" 200",
-                                "\"GET /update/2.0.1.0/files/player.dll HTTP/1.1\" 200"})
+    for (const std::string& request :
+         std::vector<std::string>{"\"GET /index.asp?action=Auto HTTP/1.1\" 200", "\"GET /update/2.0.1.0/list.ini HTTP/1.1\" 200",
+          "\"GET /" + StoredFile(root / "release/TAVROSetUp.exe", "TAVROSetUp.exe") + " HTTP/1.1\" 200",
+          "\"GET /" + StoredFile(root / "release/player.dll", "player.dll") + " HTTP/1.1\" 200"})
         EXPECT_TRUE(Contains(requests, request)) << request << " not in\n" << requests;
+
+    // A cut download resumes from nginx as from the release server, and the
+    // stored files may be cached for ever, the reply and the lists not.
+    httplib::Client client("127.0.0.1", testsupport::kEndpointPort);
+    const std::string player = "/" + StoredFile(root / "release/player.dll", "player.dll");
+    const auto whole = client.Get(player.c_str());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    for (const std::string& validator : {whole->get_header_value("ETag"), whole->get_header_value("Last-Modified")}) {
+        const auto rest = client.Get(player.c_str(), {{"Range", "bytes=1000-"}, {"If-Range", validator}});
+        ASSERT_TRUE(rest);
+        EXPECT_EQ(rest->status, 206) << validator;
+        EXPECT_EQ(rest->body, ReadFile(root / "release/player.dll").substr(1000)) << validator;
+    }
+    const auto changed = client.Get(player.c_str(), {{"Range", "bytes=1000-"}, {"If-Range", "\"0-0\""}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    for (const char* path : {"/index.asp?action=Auto", "/update/2.0.1.0/list.ini"}) {
+        const auto answer = client.Get(path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-cache") << path;
+    }
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,4 +125,79 @@ TEST_F(ReleaseServingTest, AnswersAFileRemovedAfterTheStartWith404)
     Serve("2.0.1.0");
     std::filesystem::remove(release_ / "readme.txt");
     EXPECT_EQ(Get("/update/2.0.1.0/files/readme.txt"), "<status 404>");
+}
+
+// A cut download resumes with "Range: bytes=N-" and If-Range holding the
+// validator of the first response; the answers are nginx's for a static
+// file, so that a client meets the same from either server.
+TEST_F(ReleaseServingTest, AnswersARangeWhenItsValidatorStillNamesTheFile)
+{
+    Serve("2.0.1.0");
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += static_cast<char>(i * 7 % 251);
+    const std::string path = "/update/2.0.1.0/files/readme.txt";
+    WriteFile(release_ / "readme.txt", bytes);
+    const auto whole = client_.Get(path.c_str());
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes);
+    EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+    const std::string etag = whole->get_header_value("ETag");
+    const std::string lastModified = whole->get_header_value("Last-Modified");
+    ASSERT_EQ(etag.front(), '"');
+    ASSERT_EQ(lastModified.substr(lastModified.size() - 4), " GMT");
+
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+        std::string body;
+        std::string contentRange;  // "" for none
+    };
+    const std::string size = std::to_string(bytes.size());
+    const std::vector<Case> cases = {
+        {"the rest, without a validator", {{"Range", "bytes=60000-"}}, 206, bytes.substr(60000),
+         "bytes 60000-99999/" + size},
+        {"the rest, while the ETag names the file", {{"Range", "bytes=60000-"}, {"If-Range", etag}}, 206,
+         bytes.substr(60000), "bytes 60000-99999/" + size},
+        {"the rest, while the date names the file", {{"Range", "bytes=1-"}, {"If-Range", lastModified}}, 206,
+         bytes.substr(1), "bytes 1-99999/" + size},
+        {"another ETag: the whole file", {{"Range", "bytes=60000-"}, {"If-Range", "\"0-186a0\""}}, 200, bytes, ""},
+        {"a weak ETag never matches", {{"Range", "bytes=60000-"}, {"If-Range", "W/" + etag}}, 200, bytes, ""},
+        {"another date: the whole file",
+         {{"Range", "bytes=60000-"}, {"If-Range", "Thu, 01 Jan 1970 00:00:00 GMT"}}, 200, bytes, ""},
+        {"from the last byte", {{"Range", "bytes=99999-"}, {"If-Range", etag}}, 206, bytes.substr(99999),
+         "bytes 99999-99999/" + size},
+        {"from the end: nothing left", {{"Range", "bytes=100000-"}, {"If-Range", etag}}, 416, "", "bytes */" + size},
+        {"past the end", {{"Range", "bytes=200000-"}}, 416, "", "bytes */" + size},
+        {"a closed range", {{"Range", "bytes=10-19"}}, 206, bytes.substr(10, 10), "bytes 10-19/" + size},
+        {"the last bytes", {{"Range", "bytes=-5"}}, 206, bytes.substr(99995), "bytes 99995-99999/" + size},
+        {"several ranges: the whole file", {{"Range", "bytes=0-1,5-9"}}, 200, bytes, ""},
+        {"If-Range without a Range", {{"If-Range", etag}}, 200, bytes, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = client_.Get(path.c_str(), c.headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->body, c.body);
+        EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange);
+        EXPECT_EQ(answer->get_header_value("ETag"), etag);
+    }
+
+    // The file changed since the first response: neither of its validators
+    // names it, and the whole new file comes.
+    const std::string changed = bytes.substr(0, 50000) + "changed";
+    WriteFile(release_ / "readme.txt", changed);
+    std::filesystem::last_write_time(release_ / "readme.txt",
+                                     std::filesystem::last_write_time(release_ / "readme.txt") + std::chrono::hours(1));
+    for (const std::string& validator : {etag, lastModified}) {
+        const auto answer = client_.Get(path.c_str(), {{"Range", "bytes=60000-"}, {"If-Range", validator}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200) << validator;
+        EXPECT_EQ(answer->body, changed) << validator;
+        EXPECT_NE(answer->get_header_value("ETag"), etag);
+        EXPECT_NE(answer->get_header_value("Last-Modified"), lastModified);
+    }
 }

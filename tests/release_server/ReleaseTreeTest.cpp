@@ -8,11 +8,13 @@
 #include "SmallTmpfs.h"
 #include "TempDir.h"
 #include "update_list/SigningKey.h"
+#include "update_list/UpdateList.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -75,22 +77,39 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// Where the tree stores a file of `bytes` named `name`.
+std::string Object(const std::string& bytes, const std::string& name)
+{
+    return "update/files/" + *update_list::DescribedFile("", bytes).sha256 + "/" + name;
+}
+
 }  // namespace
 
-TEST_F(ReleaseTreeTest, HoldsTheReplyTheListAndEachFileUnderTheVersionsOwnDirectory)
+TEST_F(ReleaseTreeTest, HoldsTheReplyTheVersionsListAndEachFileByItsContent)
 {
-    WriteFile(release_ / "player.dll", std::string("MZ\0\x90\r\n", 6));
-    WriteFile(release_ / "TAVROSetUp.exe", "#!/bin/sh\n");
+    const std::string player("MZ\0\x90\r\n", 6);
+    const std::string setup = "#!/bin/sh\n";
+    WriteFile(release_ / "player.dll", player);
+    WriteFile(release_ / "TAVROSetUp.exe", setup);
 
     Publish("2.0.1.0");
 
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"index.asp", "update/", "update/2.0.1.0/", "update/2.0.1.0/files/",
-                                                   "update/2.0.1.0/files/TAVROSetUp.exe",
-                                                   "update/2.0.1.0/files/player.dll", "update/2.0.1.0/list.ini"}));
+    const std::string playerObject = Object(player, "player.dll");
+    const std::string setupObject = Object(setup, "TAVROSetUp.exe");
+    std::vector<std::string> expected = {"index.asp", "update/", "update/2.0.1.0/", "update/2.0.1.0/list.ini",
+                                         "update/files/", fs::path(playerObject).parent_path().string() + "/",
+                                         playerObject, fs::path(setupObject).parent_path().string() + "/",
+                                         setupObject};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
     EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
-    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), ListTextAt(ReleaseList(Load("2.0.1.0")), {}, 0));
-    for (const char* name : {"player.dll", "TAVROSetUp.exe"})
-        EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/") + name), ReadFile(release_ / name)) << name;
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")),
+              "[Version]\r\nMaxF=2\r\n"
+              "f1=http://update.example/" + setupObject + "\r\ns1=10\r\nh1=" + *update_list::DescribedFile("", setup).sha256 +
+              "\r\nf2=http://update.example/" + playerObject + "\r\ns2=6\r\nh2=" +
+              *update_list::DescribedFile("", player).sha256 + "\r\nVer=2.0.1.0\r\n");
+    EXPECT_EQ(ReadFile(InSite(playerObject)), player);
+    EXPECT_EQ(ReadFile(InSite(setupObject)), setup);
     // A web server reads the tree as a user of its own.
     for (const std::string& entry : Entries()) {
         const fs::perms expected = entry.back() == '/' ? fs::perms(0755) : fs::perms(0644);
@@ -98,35 +117,81 @@ TEST_F(ReleaseTreeTest, HoldsTheReplyTheListAndEachFileUnderTheVersionsOwnDirect
     }
 }
 
-TEST_F(ReleaseTreeTest, ANewVersionLeavesTheEarlierVersionsListAndFilesInPlace)
+TEST_F(ReleaseTreeTest, AFileThatDoesNotChangeIsOneObjectForEveryVersion)
 {
+    const std::string codec(300000, 'c');
+    WriteFile(release_ / "codec.dll", codec);
     WriteFile(release_ / "player.dll", "player 2.0.1.0");
     Publish("2.0.1.0");
     const std::string earlierList = ReadFile(InSite("update/2.0.1.0/list.ini"));
+    const ino_t codecObject = InodeOf(InSite(Object(codec, "codec.dll")));
 
     WriteFile(release_ / "player.dll", "player 2.0.2.0");
-    WriteFile(release_ / "codec.dll", "new in 2.0.2.0");
+    WriteFile(release_ / "new.dll", "new in 2.0.2.0");
     Publish("2.0.2.0");
 
     EXPECT_EQ(ReadFile(InSite("index.asp")), "TAVRO#2.0.2.0#http://update.example/update/2.0.2.0/list.ini#");
-    EXPECT_EQ(ReadFile(InSite("update/2.0.2.0/files/player.dll")), "player 2.0.2.0");
-    EXPECT_EQ(ReadFile(InSite("update/2.0.2.0/files/codec.dll")), "new in 2.0.2.0");
+    const std::string list = ReadFile(InSite("update/2.0.2.0/list.ini"));
+    const std::string codecUrl = "=http://update.example/" + Object(codec, "codec.dll") + "\r\n";
+    EXPECT_TRUE(Contains(list, codecUrl)) << list;
+    EXPECT_TRUE(Contains(earlierList, codecUrl)) << earlierList;
+    EXPECT_EQ(InodeOf(InSite(Object(codec, "codec.dll"))), codecObject) << "stored once, never written again";
+    EXPECT_EQ(ReadFile(InSite(Object("player 2.0.2.0", "player.dll"))), "player 2.0.2.0");
+    EXPECT_EQ(ReadFile(InSite(Object("new in 2.0.2.0", "new.dll"))), "new in 2.0.2.0");
+    // Four objects: the codec, two players and the new file.
+    size_t objects = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(InSite("update/files")))
+        objects += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(objects, 4u);
+    // The earlier version's list and files are where its clients fetch them.
     EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), earlierList);
+    EXPECT_EQ(ReadFile(InSite(Object("player 2.0.1.0", "player.dll"))), "player 2.0.1.0");
+}
+
+// A tree written before files were stored by content: its versions stay
+// as they were, the version on offer signed anew in place.
+TEST_F(ReleaseTreeTest, AVersionWrittenWithItsOwnFilesDirectoryKeepsIt)
+{
+    WriteFile(release_ / "player.dll", "player 2.0.1.0");
+    const std::string oldList = ListTextAt(ReleaseList(Load("2.0.1.0")), {}, 0);
+    ASSERT_TRUE(Contains(oldList, "=http://update.example/update/2.0.1.0/files/player.dll\r\n")) << oldList;
+    fs::create_directories(InSite("update/2.0.1.0/files"));
+    WriteFile(InSite("update/2.0.1.0/files/player.dll"), "player 2.0.1.0");
+    WriteFile(InSite("update/2.0.1.0/list.ini"), oldList);
+    WriteFile(InSite("index.asp"), kOfferOf2010);
+    const std::vector<std::string> oldTree = Entries();
+
+    EXPECT_EQ(RefusalOf("2.0.1.0"), "");
+    EXPECT_EQ(Entries(), oldTree);
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), oldList);
+
+    const update_list::SigningKey key = update_list::SigningKey::FromPemFile(TAVRO_TEST_PUBLISHER_PEM);
+    WriteReleaseTree(Load("2.0.1.0"), site_, {[&key](const std::string& bytes) { return key.Sign(bytes); }, 30});
+    EXPECT_EQ(Entries(), oldTree);
+    const std::string signedAgain = ReadFile(InSite("update/2.0.1.0/list.ini"));
+    EXPECT_EQ(update_list::WithoutValidityLines(signedAgain), oldList);
+    EXPECT_TRUE(Contains(signedAgain, "\r\nSig=")) << signedAgain;
+
+    WriteFile(release_ / "player.dll", "player 2.0.2.0");
+    Publish("2.0.2.0");
     EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/player.dll")), "player 2.0.1.0");
-    EXPECT_FALSE(testsupport::Exists(InSite("update/2.0.1.0/files/codec.dll")));
+    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), signedAgain);
+    EXPECT_TRUE(Contains(ReadFile(InSite("update/2.0.2.0/list.ini")),
+                         "=http://update.example/" + Object("player 2.0.2.0", "player.dll") + "\r\n"));
 }
 
 TEST_F(ReleaseTreeTest, APublishedVersionIsNeverChanged)
 {
     WriteFile(release_ / "player.dll", "player 2.0.1.0");
     Publish("2.0.1.0");
-    const ino_t file = InodeOf(InSite("update/2.0.1.0/files/player.dll"));
+    const std::string object = Object("player 2.0.1.0", "player.dll");
+    const ino_t file = InodeOf(InSite(object));
     const ino_t list = InodeOf(InSite("update/2.0.1.0/list.ini"));
 
     // The same release again, as after a run that was cut short: nothing
     // a client may be reading is replaced.
     EXPECT_EQ(RefusalOf("2.0.1.0"), "");
-    EXPECT_EQ(InodeOf(InSite("update/2.0.1.0/files/player.dll")), file);
+    EXPECT_EQ(InodeOf(InSite(object)), file);
     EXPECT_EQ(InodeOf(InSite("update/2.0.1.0/list.ini")), list);
 
     struct Case {
@@ -136,7 +201,7 @@ TEST_F(ReleaseTreeTest, APublishedVersionIsNeverChanged)
         const char* changed;  // named in the message
     };
     const Case cases[] = {
-        {"a file changed", "player.dll", "player 2.0.1.1", "update/2.0.1.0/files/player.dll"},
+        {"a file changed", "player.dll", "player 2.0.1.1", "update/2.0.1.0/list.ini"},
         {"a file added", "extra.dat", "extra", "update/2.0.1.0/list.ini"},
     };
     for (const Case& c : cases) {
@@ -147,9 +212,25 @@ TEST_F(ReleaseTreeTest, APublishedVersionIsNeverChanged)
         EXPECT_TRUE(Contains(message, "publish the changed release as a new version")) << message;
         EXPECT_TRUE(Contains(message, InSite(c.changed))) << message;
         EXPECT_EQ(Entries(), before);
-        EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/player.dll")), "player 2.0.1.0");
+        EXPECT_EQ(ReadFile(InSite(object)), "player 2.0.1.0");
         EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
     }
+}
+
+TEST_F(ReleaseTreeTest, AStoredFileWhoseBytesAreNotItsHashesIsNamedAndNotOffered)
+{
+    WriteFile(release_ / "player.dll", "player 2.0.1.0");
+    Publish("2.0.1.0");
+    const std::string object = InSite(Object("player 2.0.1.0", "player.dll"));
+    WriteFile(object, "damaged");
+    WriteFile(release_ / "codec.dll", "codec");
+
+    const std::string message = RefusalOf("2.0.2.0");
+
+    EXPECT_TRUE(Contains(message, "do not hold the bytes that their SHA-256 names")) << message;
+    EXPECT_TRUE(Contains(message, "\n  " + object)) << message;
+    EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
+    EXPECT_FALSE(testsupport::Exists(InSite("update/2.0.2.0")));
 }
 
 TEST_F(ReleaseTreeTest, AFileThatCannotBeReadLeavesTheEarlierVersionOffered)
@@ -171,7 +252,7 @@ TEST_F(ReleaseTreeTest, AFileThatCannotBeReadLeavesTheEarlierVersionOffered)
     // The run can be finished later.
     WriteFile(release_ / "c.dll", "c.dll 2.0.2.0");
     EXPECT_EQ(RefusalOf("2.0.2.0"), "");
-    EXPECT_EQ(ReadFile(InSite("update/2.0.2.0/files/c.dll")), "c.dll 2.0.2.0");
+    EXPECT_EQ(ReadFile(InSite(Object("c.dll 2.0.2.0", "c.dll"))), "c.dll 2.0.2.0");
 }
 
 TEST_F(ReleaseTreeTest, AFullDiskLeavesTheEarlierVersionOffered)
@@ -182,14 +263,15 @@ TEST_F(ReleaseTreeTest, AFullDiskLeavesTheEarlierVersionOffered)
         GTEST_SKIP() << disk.failure();
     WriteFile(release_ / "a.dll", "a 2.0.1.0");
     Publish("2.0.1.0");
-    WriteFile(release_ / "a.dll", std::string(400 * 1024, 'a'));
+    const std::string large(400 * 1024, 'a');
+    WriteFile(release_ / "a.dll", large);
 
     EXPECT_THROW(Publish("2.0.2.0"), std::runtime_error);
 
     EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
-    EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/files/a.dll")), "a 2.0.1.0");
-    EXPECT_FALSE(testsupport::Exists(InSite("update/2.0.2.0/files/a.dll")));
-    EXPECT_TRUE(fs::is_empty(InSite("update/2.0.2.0/files")));
+    EXPECT_EQ(ReadFile(InSite(Object("a 2.0.1.0", "a.dll"))), "a 2.0.1.0");
+    EXPECT_FALSE(testsupport::Exists(InSite(Object(large, "a.dll"))));
+    EXPECT_TRUE(fs::is_empty(fs::path(InSite(Object(large, "a.dll"))).parent_path()));
 }
 
 TEST_F(ReleaseTreeTest, AVersionPublishedForAnotherAddressSaysThatTheHostIsInItsListAndHowToMoveIt)

@@ -238,3 +238,36 @@ TEST_F(SignedRelease, WarnsWhenTheKeysFileIsReadableByOthersAndSignsAllTheSame)
         }
     }
 }
+
+// "Complete=1" lets a client remove what an earlier list installed, so it
+// must be the publisher's word: signed like every other line, in each way
+// of publishing.
+TEST_F(SignedRelease, ACompleteReleaseSaysSoInASignedLineInEveryMode)
+{
+    const std::string bytes = WriteList({"--complete", "--sign-key", TAVRO_TEST_PUBLISHER_PEM});
+    EXPECT_TRUE(Contains(bytes, "\r\nVer=2.0.1.0\r\nComplete=1\r\nExpires=")) << bytes;
+    EXPECT_EQ(ClientRefusal(bytes, TAVRO_TEST_PUBLISHER_KEY, std::time(nullptr)), Refusal::None);
+    std::string dropped = bytes;
+    dropped.erase(dropped.find("Complete=1\r\n"), 12);
+    EXPECT_EQ(ClientRefusal(dropped, TAVRO_TEST_PUBLISHER_KEY, std::time(nullptr)), Refusal::SignatureInvalid);
+    EXPECT_FALSE(Contains(WriteList({"--sign-key", TAVRO_TEST_PUBLISHER_PEM}), "Complete")) << "only when asked";
+
+    const std::string site = out_ / "site";
+    const auto tree = RunToEnd({kProgram, "--dir", release_.path().string(), "--version", "2.0.1.0", "--base-url",
+                                "http://update.example", "--write-tree", site, "--complete"});
+    ASSERT_EQ(tree.exitCode, 0) << tree.err;
+    EXPECT_TRUE(Contains(ReadFile(site + "/update/2.0.1.0/list.ini"), "\r\nVer=2.0.1.0\r\nComplete=1\r\n"));
+
+    ChildProcess server({kProgram, "--dir", release_.path().string(), "--version", "2.0.1.0", "--port", "0",
+                         "--complete", "--sign-key", TAVRO_TEST_PUBLISHER_PEM});
+    const std::string ready = server.ReadLine();
+    const std::string prefix = "listening on http://127.0.0.1:";
+    ASSERT_EQ(ready.substr(0, prefix.size()), prefix) << ready << server.Errors();
+    httplib::Client client("127.0.0.1", std::stoi(ready.substr(prefix.size())));
+    const auto served = client.Get("/update/2.0.1.0/list.ini");
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(Contains(served->body, "\r\nVer=2.0.1.0\r\nComplete=1\r\nExpires=")) << served->body;
+    EXPECT_EQ(ClientRefusal(served->body, TAVRO_TEST_PUBLISHER_KEY, std::time(nullptr)), Refusal::None);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+}

@@ -11,17 +11,19 @@ namespace release_server {
 
 const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
-    "                            [--close-connections] [--allow-older] [SIGNING]\n"
+    "                            [--close-connections] [--allow-older] [--complete] [SIGNING]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [--allow-older]\n"
-    "                            [SIGNING]\n"
+    "                            [--complete] [SIGNING]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [--allow-older]\n"
-    "                            [SIGNING]\n"
+    "                            [--complete] [SIGNING]\n"
+    "       tavro-release-server --verify ROOT [--public-key TEXT]\n"
+    "       tavro-release-server --refresh ROOT SIGNING\n"
     "       tavro-release-server --sign-key FILE --print-public-key\n"
     "with SIGNING: --sign-key FILE [--valid-days N]\n"
     "Serves the release in DIR, every file directly inside it, to TAVROUpdate:\n"
     "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
     "  GET /update/V/list.ini           the update list, naming <base URL>/update/V/files/NAME for each file\n"
-    "  GET /update/V/files/NAME         the file NAME, byte for byte\n"
+    "  GET /update/V/files/NAME         the file NAME, byte for byte (Range and If-Range answered)\n"
     "where V is the version, with every byte but A-Z a-z 0-9 . - written as _XX (hex).\n"
     "  --dir DIR          the release: regular files only, named with A-Z a-z 0-9 . _ - alone\n"
     "  --version TEXT     the version offered (UTF-8; sent as GBK). Clients compare versions as\n"
@@ -29,16 +31,28 @@ const char kUsage[] =
     "                     without a record counts as 2.0.0.0: the version must sort after\n"
     "                     2.0.0.0 and after the version the tree offers now\n"
     "  --allow-older      offer a version that does not, for a deliberate rollback or re-offer\n"
+    "  --complete         the release is the whole product: the list says Complete=1, and a\n"
+    "                     client may remove a file it installed that the list no longer names\n"
     "  --base-url URL     how clients reach this server (default http://ADDRESS:PORT)\n"
     "  --port N           port to listen on (default 8089; 0 takes any free port)\n"
     "  --bind ADDRESS     address to listen on (default 127.0.0.1)\n"
     "  --close-connections\n"
     "                     close each connection after one response (default: keep it\n"
     "                     open for more requests)\n"
-    "  --write-tree ROOT  write the same paths as files into ROOT and exit, for serving the\n"
-    "                     release from another web server at the base URL. The reply is\n"
-    "                     written last; earlier versions stay in ROOT/update/\n"
+    "  --write-tree ROOT  write the release as a static site into ROOT and exit, for serving it\n"
+    "                     from another web server at the base URL: the list in ROOT/update/V/,\n"
+    "                     each file once by its content, ROOT/update/files/<sha256>/NAME. The\n"
+    "                     reply is written last; earlier versions stay in ROOT/update/. With\n"
+    "                     --sign-key the tree is checked as --verify does before the reply\n"
+    "                     offers it\n"
     "  --write-list FILE  write only the update list to FILE, print the version reply and exit\n"
+    "  --verify ROOT      read the tree in ROOT as a client would: the reply, the list, its\n"
+    "                     signature and expiry, every file with its size and SHA-256; one line\n"
+    "                     per finding, exit 0 only when a client would install the release\n"
+    "  --public-key TEXT  the keys clients are built with, as UPDATE_PUBLIC_KEY takes them\n"
+    "                     (without it, as a client built without a key)\n"
+    "  --refresh ROOT     sign the list of the version ROOT offers anew, with a new expiry,\n"
+    "                     from the tree alone, changing nothing else\n"
     "  --sign-key FILE    sign each update list with the P-256 private key in FILE (PEM, from\n"
     "                     openssl ecparam -name prime256v1 -genkey -noout -out FILE); without\n"
     "                     it a list names each file's size and SHA-256, but is not signed\n"
@@ -83,10 +97,13 @@ const TextOption kTextOptions[] = {
     {"--write-tree", &Options::treeDirectory},
     {"--write-list", &Options::listFile},
     {"--sign-key", &Options::signingKey},
+    {"--verify", &Options::verifyRoot},
+    {"--public-key", &Options::publicKeys},
+    {"--refresh", &Options::refreshRoot},
 };
 
 const char* const kNumberOptions[] = {"--port", "--valid-days"};
-const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older"};
+const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older", "--complete"};
 
 const TextOption* FindTextOption(const std::string& name)
 {
@@ -125,6 +142,8 @@ void SetFlag(Options& options, const std::string& name)
         options.connections = httpfixture::ConnectionPolicy::CloseEach;
     else if (name == "--print-public-key")
         options.printPublicKey = true;
+    else if (name == "--complete")
+        options.complete = true;
     else
         options.allowOlder = true;
 }
@@ -134,10 +153,28 @@ bool IsUnspecifiedAddress(const std::string& address)
     return address == "0.0.0.0" || address == "::";
 }
 
+// Whether any option of publishing a release folder is given.
+bool NamesARelease(const Options& options)
+{
+    return !options.directory.empty() || !options.version.empty() || !options.baseUrl.empty() ||
+           !options.treeDirectory.empty() || !options.listFile.empty() || options.allowOlder || options.complete;
+}
+
 bool Check(const Options& options)
 {
     if (options.printPublicKey)
         return !options.signingKey.empty() || Fail("--print-public-key needs --sign-key");
+    if (!options.publicKeys.empty() && options.verifyRoot.empty())
+        return Fail("--public-key goes with --verify; a publisher signs with --sign-key");
+    if (!options.verifyRoot.empty())
+        return (!NamesARelease(options) && options.signingKey.empty() && !options.validDays &&
+                options.refreshRoot.empty()) ||
+               Fail("--verify takes only --public-key: it reads the tree alone");
+    if (!options.refreshRoot.empty()) {
+        if (NamesARelease(options))
+            return Fail("--refresh takes only --sign-key and --valid-days: it signs anew what the tree holds");
+        return !options.signingKey.empty() || Fail("--refresh needs --sign-key: it signs the list anew");
+    }
     if (options.directory.empty() || options.version.empty())
         return Fail("--dir and --version are needed");
     if (!options.treeDirectory.empty() && !options.listFile.empty())

@@ -14,6 +14,7 @@ struct Options {
     std::string directory;
     std::string version;  // as given, UTF-8
     bool allowOlder = false;  // offer it even when clients that have a newer one will not take it
+    bool complete = false;    // the release is the whole product: "Complete=1"
     std::string baseUrl;  // empty: http://BIND:PORT
     unsigned port = 8089;
     std::string bind = "127.0.0.1";
@@ -22,6 +23,9 @@ struct Options {
     std::string listFile;       // set: write only the list there and print the reply
     std::string signingKey;     // set: the PEM file lists are signed with
     std::optional<unsigned> validDays;
+    std::string verifyRoot;   // set: check the tree there as a client would, and exit
+    std::string publicKeys;   // with verifyRoot: the keys clients are built with
+    std::string refreshRoot;  // set: sign the list the tree there offers anew, and exit
 };
 
 extern const char kUsage[];

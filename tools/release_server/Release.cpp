@@ -114,4 +114,9 @@ std::string FilePath(const Release& release, const std::string& fileName)
     return VersionPath(release) + "/files/" + fileName;
 }
 
+std::string ContentFilePath(const std::string& sha256, const std::string& fileName)
+{
+    return "/update/files/" + sha256 + "/" + fileName;
+}
+
 }  // namespace release_server

@@ -14,6 +14,9 @@ struct Release {
     std::string version;                 // GBK
     std::string baseUrl;                 // no trailing '/'
     std::vector<std::string> fileNames;  // sorted by their bytes
+    // The files are the whole product: the list says "Complete=1", and a
+    // client removes what it installed before that the list no longer names.
+    bool complete = false;
 };
 
 // The files directly inside `directory`. Throws std::runtime_error,
@@ -35,5 +38,9 @@ std::string FileUrl(const Release& release, const std::string& fileName);
 constexpr char kReplyPath[] = "/index.asp";
 std::string ListPath(const Release& release);
 std::string FilePath(const Release& release, const std::string& fileName);
+// Where a static tree stores a file, by its SHA-256 (64 lower-case hex
+// digits) and name, "/update/files/<sha256>/<name>": every version that
+// has this file names the one object, which never changes.
+std::string ContentFilePath(const std::string& sha256, const std::string& fileName);
 
 }  // namespace release_server

@@ -18,7 +18,7 @@ void ServeRelease(httpfixture::Server& server, const Release& release, const Lis
     }
     for (const std::string& name : release.fileNames)
         server.Route(FilePath(release, name),
-                     httpfixture::Reply::File((std::filesystem::path(release.directory) / name).string()));
+                     httpfixture::Reply::StaticFile((std::filesystem::path(release.directory) / name).string()));
 }
 
 }  // namespace release_server

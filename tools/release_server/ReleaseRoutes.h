@@ -1,7 +1,9 @@
 // The release's answers on a server: the version reply at /index.asp (its
 // query is not looked at, as a static file server would not either), the
 // update list, and each file of the release, read from disk when asked
-// for. Every other path, ".." included, gets 404.
+// for, as nginx serves a static file: with an ETag and a Last-Modified
+// date, and a Range answered when its If-Range still names the file, so a
+// cut download resumes. Every other path, ".." included, gets 404.
 //
 // The list's sizes and hashes are those of the files when the routes were
 // made: a file changed after that is refused by the clients, so publish a

@@ -1,6 +1,7 @@
 #include "ReleaseTexts.h"
 
 #include "Crypto.h"
+#include "ReleaseList.h"
 
 #include <filesystem>
 #include <fstream>
@@ -37,19 +38,43 @@ std::string VersionReply(const Release& release)
 update_list::UpdateList ReleaseList(const Release& release)
 {
     update_list::UpdateList list{{}, release.version};
+    list.complete = release.complete;
     for (const std::string& name : release.fileNames)
         list.files.push_back(DescribedFileAt(FileUrl(release, name), std::filesystem::path(release.directory) / name));
     return list;
 }
 
+namespace {
+
+std::string SignedAt(std::string text, const ListSigning& signing, int64_t now)
+{
+    if (signing.validDays > 0)
+        text += "Expires=" + std::to_string(now + int64_t{86400} * signing.validDays) + "\r\n";
+    return update_list::WithSignatureLine(text, signing.sign(text));
+}
+
+}  // namespace
+
 std::string ListTextAt(update_list::UpdateList list, const ListSigning& signing, int64_t now)
 {
     if (!signing.sign)
         return update_list::ListText(list);
-    if (signing.validDays > 0)
-        list.expires = now + int64_t{86400} * signing.validDays;
-    const std::string text = update_list::ListText(list);
-    return update_list::WithSignatureLine(text, signing.sign(text));
+    return SignedAt(update_list::ListText(list), signing, now);
+}
+
+std::string ListTextSignedAgain(const std::string& listText, const ListSigning& signing, int64_t now)
+{
+    const std::string body = update_list::WithoutValidityLines(listText);
+    if (body.size() < 2 || body.compare(body.size() - 2, 2, "\r\n") != 0)
+        throw std::runtime_error("it does not end in a line that ends with CR LF, as the lists this tool writes do");
+    if (!ReadReleaseList(body).fileCount)
+        throw std::runtime_error("it has no MaxF in section Version, so it is no update list");
+    // Another Expires or Sig would be the one a client reads, or refuses.
+    const std::string lines = "\n" + body;
+    if (ReadReleaseList(body).values.expires || lines.find("\nSig=") != std::string::npos)
+        throw std::runtime_error("it holds Expires= or Sig= elsewhere than in its last two lines, where this tool "
+                                 "writes them");
+    return SignedAt(body, signing, now);
 }
 
 }  // namespace release_server

@@ -38,4 +38,10 @@ update_list::UpdateList ReleaseList(const Release& release);
 // `signing` says.
 std::string ListTextAt(update_list::UpdateList list, const ListSigning& signing, int64_t now);
 
+// `listText`, a list as ListTextAt writes it, signed anew at `now` as
+// `signing` (which must sign) says: its bytes up to its "Expires" line
+// stay as they are, then come the new expiry and signature. Throws
+// std::runtime_error, saying why, for a text that is no list in that form.
+std::string ListTextSignedAgain(const std::string& listText, const ListSigning& signing, int64_t now);
+
 }  // namespace release_server

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -77,39 +79,67 @@ bool IsSameListSignedAgain(const Placement& placement)
                update_list::WithoutValidityLines(placement.text);
 }
 
-// The address the tree's list of this version was published for, taken
-// from its first file's URL; empty when that URL is not of this release.
-std::string PublishedBaseUrl(const std::string& listText, const Release& release)
+// Where the tree keeps a version's files. A version written before files
+// were stored by content keeps the directory of its own it was written
+// with: written again, as from cron, its list is signed anew and names the
+// same URLs, so its clients and caches see nothing change.
+enum class Layout { ByContent, ByVersion };
+
+// The release's list with each file where `layout` stores it.
+update_list::UpdateList ListIn(update_list::UpdateList list, const Release& release, Layout layout)
+{
+    if (layout == Layout::ByContent)
+        for (size_t i = 0; i < list.files.size(); ++i)
+            list.files[i].url = release.baseUrl + ContentFilePath(*list.files[i].sha256, release.fileNames[i]);
+    return list;
+}
+
+std::string TextWithoutExpiry(update_list::UpdateList list)
+{
+    list.expires = std::nullopt;
+    return update_list::ListText(list);
+}
+
+// The layout of the version's list in the tree: by version when the tree
+// holds this very list so written, by content otherwise.
+Layout LayoutInTree(const fs::path& listPath, const update_list::UpdateList& byVersion)
+{
+    return fs::is_regular_file(listPath) &&
+                   update_list::WithoutValidityLines(ReadWhole(listPath)) == TextWithoutExpiry(byVersion)
+               ? Layout::ByVersion
+               : Layout::ByContent;
+}
+
+// The address the tree's list was published for, when it is `list` but
+// for the address its files are at; empty otherwise.
+std::string PublishedBaseUrl(const std::string& listText, const update_list::UpdateList& list, const Release& release)
 {
     const std::string key = "\r\nf1=";
     const size_t start = listText.find(key);
-    if (start == std::string::npos)
+    if (start == std::string::npos || list.files.empty())
         return "";
     const size_t valueStart = start + key.size();
     const std::string url = listText.substr(valueStart, listText.find("\r\n", valueStart) - valueStart);
-    const std::string path = FilePath(release, release.fileNames.front());
+    const std::string path = list.files.front().url.substr(release.baseUrl.size());
     if (url.size() <= path.size() || url.compare(url.size() - path.size(), path.size(), path) != 0)
         return "";
-    return url.substr(0, url.size() - path.size());
-}
-
-// Whether `listText` is `list` but for the address its files are at.
-bool IsListAt(const std::string& listText, update_list::UpdateList list, const Release& release,
-              const std::string& baseUrl)
-{
-    for (update_list::ListedFile& file : list.files)
+    const std::string baseUrl = url.substr(0, url.size() - path.size());
+    update_list::UpdateList moved = list;
+    for (update_list::ListedFile& file : moved.files)
         file.url = baseUrl + file.url.substr(release.baseUrl.size());
-    list.expires = std::nullopt;
-    return update_list::WithoutValidityLines(listText) == update_list::ListText(list);
+    return update_list::WithoutValidityLines(listText) == TextWithoutExpiry(moved) ? baseUrl : "";
 }
 
-// When the tree holds this release published for another address, why it
-// cannot move and how to move it; empty otherwise.
-std::string MovingAdvice(const Placement& changedList, const Release& release, const update_list::UpdateList& list)
+// When the tree holds this release published for another address, in
+// either layout, why it cannot move and how to move it; empty otherwise.
+std::string MovingAdvice(const Placement& changedList, const Release& release, const update_list::UpdateList& byVersion)
 {
     const std::string published = ReadWhole(changedList.target);
-    const std::string baseUrl = PublishedBaseUrl(published, release);
-    if (baseUrl.empty() || baseUrl == release.baseUrl || !IsListAt(published, list, release, baseUrl))
+    std::string baseUrl;
+    for (const Layout layout : {Layout::ByContent, Layout::ByVersion})
+        if (baseUrl.empty())
+            baseUrl = PublishedBaseUrl(published, ListIn(byVersion, release, layout), release);
+    if (baseUrl.empty() || baseUrl == release.baseUrl)
         return "";
     return "version " + release.version + " is published in the tree already, for " + baseUrl +
            ": the host is part of each list, which names every file's URL, so a published version cannot move to " +
@@ -121,20 +151,30 @@ std::string MovingAdvice(const Placement& changedList, const Release& release, c
 // Marks what the tree holds already. A version a client may be fetching is
 // never changed under it: a tree that holds it must hold the same, as after
 // a run that was cut short, or after the same run again. Only its list may
-// be signed anew, which gives it a new expiry.
-void CheckWhatIsThere(std::vector<Placement>& placements, const Release& release, const update_list::UpdateList& list,
-                      const std::string& root)
+// be signed anew, which gives it a new expiry. A file stored by its content
+// that holds other bytes is damage, which no publishing repairs in place.
+void CheckWhatIsThere(std::vector<Placement>& placements, const Release& release,
+                      const update_list::UpdateList& byVersion, Layout layout, const std::string& root)
 {
     std::vector<const Placement*> changed;
+    std::string damaged;
     for (Placement& placement : placements) {
         placement.needed = !AlreadyThere(placement);
-        if (placement.needed && fs::exists(fs::symlink_status(placement.target)) && !IsSameListSignedAgain(placement))
+        if (!placement.needed || !fs::exists(fs::symlink_status(placement.target)) || IsSameListSignedAgain(placement))
+            continue;
+        if (!placement.isList && layout == Layout::ByContent)
+            damaged += "\n  " + placement.target.string();
+        else
             changed.push_back(&placement);
     }
+    if (!damaged.empty())
+        throw std::runtime_error("these files of " + root + " do not hold the bytes that their SHA-256 names, so "
+                                 "every client that fetches them refuses them; remove them and publish again:" +
+                                 damaged);
     if (changed.empty())
         return;
     if (changed.size() == 1 && changed.front()->isList) {
-        const std::string advice = MovingAdvice(*changed.front(), release, list);
+        const std::string advice = MovingAdvice(*changed.front(), release, byVersion);
         if (!advice.empty())
             throw std::runtime_error(advice);
     }
@@ -155,6 +195,33 @@ void Place(const Placement& placement)
         PlaceCopy(placement.source, placement.target);
 }
 
+// `root` and each directory from it down to `directory`, which lies below
+// it, made where missing; each of them, and each parent of one, goes into
+// `touched`, to be flushed once its entries are written.
+void MakeDirectoriesDown(const fs::path& root, const fs::path& directory, std::set<fs::path>& touched)
+{
+    MakeDirectory(root);
+    touched.insert(root);
+    fs::path at = root;
+    for (const fs::path& part : directory.lexically_relative(root)) {
+        at /= part;
+        MakeDirectory(at);
+        touched.insert(at);
+    }
+}
+
+// Flushes `directories` deepest first, so that each name is on disk before
+// the entry of the directory that holds it.
+void SyncDeepestFirst(const std::set<fs::path>& directories)
+{
+    std::vector<fs::path> order(directories.begin(), directories.end());
+    std::sort(order.begin(), order.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const fs::path& directory : order)
+        SyncDirectory(directory);
+}
+
 }  // namespace
 
 std::optional<EarlierVersion> VersionOnOffer(const std::string& root)
@@ -168,28 +235,38 @@ std::optional<EarlierVersion> VersionOnOffer(const std::string& root)
     return EarlierVersion{version, reply.string() + " offers " + version + " now"};
 }
 
-void WriteReleaseTree(const Release& release, const std::string& rootText, const ListSigning& signing)
+void WriteReleaseTree(const Release& release, const std::string& rootText, const ListSigning& signing,
+                      const std::function<void()>& beforeOffer)
 {
-    const fs::path root(rootText);
+    // Without a trailing separator, so that each path below it names the
+    // root by the same components.
+    fs::path root = fs::path(rootText).lexically_normal();
+    if (!root.has_filename() && root.has_relative_path())
+        root = root.parent_path();
+    const update_list::UpdateList byVersion = ReleaseList(release);
+    const fs::path listPath = InTree(root, ListPath(release));
+    const Layout layout = LayoutInTree(listPath, byVersion);
+    const update_list::UpdateList list = ListIn(byVersion, release, layout);
     std::vector<Placement> placements;
-    for (const std::string& name : release.fileNames)
-        placements.push_back({InTree(root, FilePath(release, name)), fs::path(release.directory) / name, ""});
-    const update_list::UpdateList list = ReleaseList(release);
-    placements.push_back({InTree(root, ListPath(release)), "", ListTextAt(list, signing, std::time(nullptr)), true});
-    CheckWhatIsThere(placements, release, list, rootText);
+    for (size_t i = 0; i < release.fileNames.size(); ++i)
+        placements.push_back({InTree(root, list.files[i].url.substr(release.baseUrl.size())),
+                              fs::path(release.directory) / release.fileNames[i], ""});
+    placements.push_back({listPath, "", ListTextAt(list, signing, std::time(nullptr)), true});
+    CheckWhatIsThere(placements, release, byVersion, layout, rootText);
 
-    // A release has at least one file, and the list comes last.
-    const fs::path filesDirectory = placements.front().target.parent_path();
-    const fs::path versionDirectory = placements.back().target.parent_path();
-    for (const fs::path& directory : {root, root / "update", versionDirectory, filesDirectory})
-        MakeDirectory(directory);
+    // The files first, each directory of theirs on disk before the list
+    // that names them; the list last but for the reply.
+    std::set<fs::path> touched;
+    for (const Placement& placement : placements)
+        MakeDirectoriesDown(root, placement.target.parent_path(), touched);
     for (size_t i = 0; i + 1 < placements.size(); ++i)
         Place(placements[i]);
-    SyncDirectory(filesDirectory);
+    SyncDeepestFirst(touched);
     Place(placements.back());
-    for (const fs::path& directory : {versionDirectory, root / "update", root})
-        SyncDirectory(directory);
+    SyncDeepestFirst({listPath.parent_path(), root / "update", root});
 
+    if (beforeOffer)
+        beforeOffer();
     PlaceText(InTree(root, kReplyPath), VersionReply(release));
     SyncDirectory(root);
 }

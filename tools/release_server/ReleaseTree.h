@@ -2,23 +2,28 @@
 // as it is, at the release's base URL:
 //   index.asp                        the version reply (a static server
 //                                    ignores the query of /index.asp?action=Auto)
-//   update/<segment>/list.ini        the update list
-//   update/<segment>/files/NAME      each file
-// with <segment> the version's directory name (VersionSegment.h).
+//   update/<segment>/list.ini        the update list of a version
+//   update/files/<sha256>/NAME       each file, by its content and name
+// with <segment> the version's directory name (VersionSegment.h) and
+// <sha256> the file's 64 lower-case hex digits. A file that several
+// versions share is stored once, and no stored file ever changes. A version
+// written with its files in update/<segment>/files/NAME, as trees were
+// before, keeps them there when it is written again.
 //
 // Written into a tree that is being served: every file is put in place
 // whole (PlacedFile.h), the files first, then the list, then the reply, and
 // each step is on disk before the next begins, so a client is never offered
 // a version whose list or files are not all there. An earlier version's
-// directory is left as it is: a client that read its reply before the
-// switch still finds its list and files. Writing the same release again
-// signs its list anew, with a new expiry.
+// list and files are left as they are: a client that read its reply before
+// the switch still finds them. Writing the same release again signs its
+// list anew, with a new expiry.
 #pragma once
 
 #include "Release.h"
 #include "ReleaseTexts.h"
 #include "VersionOrder.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +40,9 @@ std::optional<EarlierVersion> VersionOnOffer(const std::string& root);
 // a published version never changes, since clients may be fetching it.
 // Whether clients take the version is the caller's to check
 // (VersionOnOffer, VersionOrder.h).
-void WriteReleaseTree(const Release& release, const std::string& root, const ListSigning& signing = {});
+// `beforeOffer`, when given, runs once the files and the list are on disk,
+// before the reply offers them; what it throws leaves the reply as it was.
+void WriteReleaseTree(const Release& release, const std::string& root, const ListSigning& signing = {},
+                      const std::function<void()>& beforeOffer = {});
 
 }  // namespace release_server

@@ -62,6 +62,8 @@ std::string ListText(const UpdateList& list)
     }
     if (list.version)
         keys.emplace_back("Ver", *list.version);
+    if (list.complete)
+        keys.emplace_back("Complete", "1");
     if (list.expires)
         keys.emplace_back("Expires", std::to_string(*list.expires));
     return SectionText("Version", keys);

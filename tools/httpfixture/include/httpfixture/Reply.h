@@ -44,6 +44,13 @@ public:
     // sent, so any size costs no memory; 404 when it is not a regular file
     // then.
     static Reply File(std::string path);
+    // The file at `path` as nginx serves a static file: with an ETag (its
+    // time and size) and a Last-Modified date, and a single "bytes=" Range
+    // answered with 206 and Content-Range, or with 416 for a start past the
+    // end; with If-Range, only when it names the file's ETag or date as
+    // sent, the whole file with 200 otherwise. Several ranges get the whole
+    // file. Read while it is sent, as File is.
+    static Reply StaticFile(std::string path);
 
     explicit Reply(Respond respond) : respond_(std::move(respond)) {}
     void operator()(Exchange& exchange) const { respond_(exchange); }

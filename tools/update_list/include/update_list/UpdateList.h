@@ -26,7 +26,8 @@ struct ListedFile {
 
 // Section "Version": "MaxF" the number of files; for each file in this
 // order "f<i>" its URL, "s<i>" its size in bytes and "h<i>" its SHA-256;
-// then "Ver", the version the client records once they are installed, and
+// then "Ver", the version the client records once they are installed,
+// "Complete=1" when the list names every file of the product, and
 // "Expires", when a signed list stops being accepted. Old clients read
 // only MaxF, the f<i> and Ver, and ignore the rest.
 struct UpdateList {
@@ -36,6 +37,9 @@ struct UpdateList {
     std::optional<std::string> version;
     // UTC seconds since 1970; no value: the list never expires.
     std::optional<int64_t> expires = std::nullopt;
+    // The list names the whole product: a client may remove a file it
+    // installed earlier that the list no longer names.
+    bool complete = false;
 };
 
 // A file of `bytes` at `url`, with their size and SHA-256.
