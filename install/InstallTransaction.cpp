@@ -69,23 +69,26 @@ bool planFiles(const InstallRequest& request, const std::vector<ManifestFile>& m
         return false;
     const std::vector<ManifestFile> removed = filesToRemove(request, journal.directory, manifest);
     journal.files.reserve(request.staged.size() + removed.size());
-    std::unordered_map<std::string, size_t> inManifest;
     std::unordered_set<std::string> gone;
     for (const ManifestFile& file : removed)
         gone.insert(FoldedName(file.name.str()));
+    // The earlier manifest's files by name, where the new one keeps them;
+    // with none, as at the first update, nothing is looked up.
+    std::unordered_map<std::string, size_t> kept;
+    newManifest.reserve(manifest.size() + request.staged.size());
     for (const ManifestFile& file : manifest)
-        if (gone.count(FoldedName(file.name.str())) == 0 && inManifest.emplace(FoldedName(file.name.str()), newManifest.size()).second)
+        if (gone.count(FoldedName(file.name.str())) == 0 && kept.emplace(FoldedName(file.name.str()), newManifest.size()).second)
             newManifest.push_back(file);
     for (const StagedFile& staged : request.staged) {
         JournalFile file{staged.name, staged.digest, std::nullopt, false};
         if (!planFile(journal.directory, file))
             return false;
         journal.files.push_back(file);
-        const auto [at, isNew] = inManifest.emplace(FoldedName(staged.name.str()), newManifest.size());
-        if (isNew)
+        const auto earlier = kept.empty() ? kept.end() : kept.find(FoldedName(staged.name.str()));
+        if (earlier == kept.end())
             newManifest.push_back({staged.name, staged.digest});
         else
-            newManifest[at->second] = {staged.name, staged.digest};
+            newManifest[earlier->second] = {staged.name, staged.digest};
     }
     for (const ManifestFile& file : removed) {
         JournalFile gone{file.name, {}, std::nullopt, true};

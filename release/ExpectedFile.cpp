@@ -7,12 +7,12 @@ CheckedEntry CheckEntry(const EntryValues& values, const char* publicKey)
 {
     CheckedEntry entry;
     if (values.size) {
-        entry.expected.size = ParseDecimal(values.size->str());
+        entry.expected.size = ParseDecimal(*values.size);
         if (!entry.expected.size)
             entry.refusal = Refusal::EntryMalformed;
     }
     if (values.sha256) {
-        entry.expected.sha256 = ParseSha256(values.sha256->str());
+        entry.expected.sha256 = ParseSha256(*values.sha256);
         if (!entry.expected.sha256)
             entry.refusal = Refusal::EntryMalformed;
     }

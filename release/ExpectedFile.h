@@ -11,16 +11,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 struct ExpectedFile {
     std::optional<uint64_t> size;
     std::optional<crypto::Sha256Digest> sha256;
 };
 
-// The entry's keys as the list names them, nullopt where a key is missing.
+// The entry's keys as the list names them, nullopt where a key is missing:
+// views into the list's bytes (ReleaseList.h).
 struct EntryValues {
-    std::optional<CString> size;    // "s<i>"
-    std::optional<CString> sha256;  // "h<i>"
+    std::optional<std::string_view> size;    // "s<i>"
+    std::optional<std::string_view> sha256;  // "h<i>"
 };
 
 struct CheckedEntry {

@@ -18,7 +18,9 @@
 #include "UpdateListRules.h"
 #include "framework.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,13 +28,16 @@
 // version longer than this would be cut, and so not the list's.
 constexpr size_t kLongestListValue = 259;
 
+// An entry's values are views into the list's bytes, which the list keeps:
+// a list of 100,000 files holds each value once, where it arrived.
 struct ListEntry {
-    int number;          // i of "f<i>"
-    CString url;         // "f<i>"
-    EntryValues values;  // "s<i>" and "h<i>"
+    int number;            // i of "f<i>"
+    std::string_view url;  // "f<i>"
+    EntryValues values;    // "s<i>" and "h<i>"
 };
 
 struct ReleaseList {
+    std::shared_ptr<const std::string> bytes;  // as they arrived
     // "MaxF", read as a signed number as the profile's integer read gives
     // it; nullopt when the list has no such key, and so is no update list.
     std::optional<int> fileCount;
@@ -46,4 +51,4 @@ struct ReleaseList {
     bool complete = false;
 };
 
-ReleaseList ReadReleaseList(std::string_view bytes);
+ReleaseList ReadReleaseList(std::string bytes);

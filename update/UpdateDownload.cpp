@@ -53,7 +53,7 @@ public:
         return true;
     }
     bool Passed(bool complete) override { return complete; }
-    const std::string& bytes() const { return bytes_; }
+    std::string TakeBytes() { return std::move(bytes_); }
 
 private:
     std::string bytes_;
@@ -189,9 +189,10 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         logPassedOver(run, previous, entry.number);
         previous = entry.number;
         setProgress(run, 70);
-        if (entry.url.str().size() > kLongestListValue)
+        if (entry.url.size() > kLongestListValue)
             return fail(run, {"the list's ", entryKey(entry.number).GetString(), " is longer than 259 bytes"});
-        const CString name = LocalFileName(entry.url);
+        const CString url(entry.url.data(), static_cast<int>(entry.url.size()));
+        const CString name = LocalFileName(url);
         if (!IsInstallableName(name.str()))
             return fail(run, {"the list's ", entryKey(entry.number).GetString(), " names the file ", name,
                               ", which cannot be staged safely"});
@@ -206,8 +207,8 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         localPath.Format("%s%s", staging.GetString(), name.GetString());
         FileCheck check(expected[i]);
         TransferReport transfer;
-        const bool arrived = DownloadUrlToFile(entry.url, localPath, kNoSizeLimit, check, &transfer) == 0;
-        run.log.Request(entry.url, transfer);
+        const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, check, &transfer) == 0;
+        run.log.Request(url, transfer);
         if (!arrived && check.Verdict() != Refusal::None)
             return refuse(run, check.Verdict(), {"the file ", name, " is not the one the list names"});
         if (!arrived)
@@ -253,14 +254,14 @@ bool DownloadUpdate(UpdateRun& run)
     // A body without the file count is not an update list (an error page,
     // a truncated file); a count of 0 or less is an update with no files.
     // A version the record cannot hold is refused before any file comes.
-    const ReleaseList list = ReadReleaseList(listBytes.bytes());
+    const ReleaseList list = ReadReleaseList(listBytes.TakeBytes());
     if (!list.fileCount)
         return fail(run, {"the update list has no MaxF in section Version"});
     if (!chooseNewVersion(run, list))
         return fail(run, {"the list's version ", run.newVersion, " would not be recorded exactly"});
     run.log.Line({"decision: the list names ", *list.fileCount, " files (MaxF), the new version is ", run.newVersion});
     std::vector<ExpectedFile> expected;
-    const Refusal refusal = judgeRelease(run, listBytes.bytes(), list, expected);
+    const Refusal refusal = judgeRelease(run, *list.bytes, list, expected);
     if (refusal != Refusal::None)
         return refuse(run, refusal, {"the update list does not hold a release this program may install"});
     run.display->SetStatus(text::kUpdatingFiles);

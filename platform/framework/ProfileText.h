@@ -69,6 +69,9 @@ public:
     static bool CanStore(const std::string& section, const std::string& key, const std::string& value);
 
     const std::string& Bytes() const { return bytes_; }
+    // The bytes, taken out of a text that is read no more: a reader that
+    // keeps what it found needs no copy of them beside the index.
+    std::string TakeBytes() && { return std::move(bytes_); }
 
 private:
     struct Line {

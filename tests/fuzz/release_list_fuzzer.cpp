@@ -57,11 +57,16 @@ std::optional<std::string> Stored(const std::string& key)
 }
 
 // What the run takes of a value from memory, seen through the same buffer.
-std::optional<std::string> AsStoredRead(const std::optional<CString>& value)
+std::optional<std::string> AsStoredRead(std::optional<std::string_view> value)
 {
     if (!value)
         return std::nullopt;
-    return value->str().substr(0, MAX_PATH);
+    return std::string(value->substr(0, MAX_PATH));
+}
+
+std::optional<std::string> AsStoredRead(const std::optional<CString>& value)
+{
+    return value ? AsStoredRead(std::optional<std::string_view>(value->str())) : std::nullopt;
 }
 
 void Expect(bool holds)
@@ -74,7 +79,7 @@ void Expect(bool holds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const ReleaseList list = ReadReleaseList(std::string_view(reinterpret_cast<const char*>(data), size));
+    const ReleaseList list = ReadReleaseList(std::string(reinterpret_cast<const char*>(data), size));
     Store(data, size);
 
     const bool hasCount = Stored("MaxF").has_value();

@@ -20,10 +20,20 @@ const char kHashOfNewA[] = "1256662690f0e3fa53587429fe709da998f517874fb27d8352f2
 
 std::string Name(Refusal refusal) { return RefusalName(refusal); }
 
+// An entry's values seen in `size` and `hash`, as a list's are seen in its
+// bytes; both outlive the check.
+EntryValues valuesOf(const std::optional<CString>& size, const std::optional<CString>& hash)
+{
+    const auto view = [](const std::optional<CString>& text) {
+        return text ? std::optional<std::string_view>(text->str()) : std::nullopt;
+    };
+    return {view(size), view(hash)};
+}
+
 ExpectedFile NewA(bool size, bool hash)
 {
-    return CheckEntry({size ? std::optional<CString>("7") : std::nullopt,
-                       hash ? std::optional<CString>(kHashOfNewA) : std::nullopt},
+    return CheckEntry(valuesOf(size ? std::optional<CString>("7") : std::nullopt,
+                               hash ? std::optional<CString>(kHashOfNewA) : std::nullopt),
                       "")
         .expected;
 }
@@ -97,7 +107,7 @@ TEST(FileCheck, AFileMustHaveTheListedSizeAndHash)
         {"a hash alone: flipped", NewA(false, true), flipped, Refusal::FileHashMismatch},
         {"a hash alone: longer", NewA(false, true), kNewA + "x", Refusal::FileHashMismatch},
         {"neither: anything goes", NewA(false, false), "anything", Refusal::None},
-        {"an empty file", CheckEntry({CString("0"), CString("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")}, "").expected,
+        {"an empty file", CheckEntry(valuesOf(CString("0"), CString("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")), "").expected,
          "", Refusal::None},
     };
     for (const Case& c : cases)
@@ -186,7 +196,7 @@ TEST(FileCheck, ALargeFileCutShortIsLetGoUnjudged)
 
 TEST(FileCheck, StopsTheTransferAtThePieceThatPassesTheSize)
 {
-    const ExpectedFile size100 = CheckEntry({CString("100"), std::nullopt}, "").expected;
+    const ExpectedFile size100 = CheckEntry(valuesOf(CString("100"), std::nullopt), "").expected;
     EXPECT_EQ(Feed(size100, std::string(1000000, 'x'), 30).taken, 90u);
     EXPECT_EQ(Feed(size100, std::string(101, 'x'), 100).taken, 100u);
     EXPECT_EQ(Feed(size100, std::string(100, 'x'), 100).taken, 100u);
@@ -235,10 +245,10 @@ TEST(ListEntry, NamesASizeInDecimalAndALowerCaseSha256)
         {"a malformed hash and no size", std::nullopt, CString("x"), Refusal::EntryMalformed, Refusal::EntryMalformed},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Name(CheckEntry({c.size, c.hash}, kPublisherKey.c_str()).refusal), Name(c.withKey)) << c.name;
-        EXPECT_EQ(Name(CheckEntry({c.size, c.hash}, "").refusal), Name(c.withoutKey)) << c.name;
+        EXPECT_EQ(Name(CheckEntry(valuesOf(c.size, c.hash), kPublisherKey.c_str()).refusal), Name(c.withKey)) << c.name;
+        EXPECT_EQ(Name(CheckEntry(valuesOf(c.size, c.hash), "").refusal), Name(c.withoutKey)) << c.name;
     }
-    const ExpectedFile parsed = CheckEntry({CString("7"), hash}, "").expected;
+    const ExpectedFile parsed = CheckEntry(valuesOf(CString("7"), hash), "").expected;
     EXPECT_EQ(parsed.size, std::optional<uint64_t>(7));
     ASSERT_TRUE(parsed.sha256.has_value());
     EXPECT_EQ((*parsed.sha256)[0], 0x12);

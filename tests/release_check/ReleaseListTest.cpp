@@ -21,7 +21,7 @@ std::vector<std::string> urlsOf(const ReleaseList& list)
 {
     std::vector<std::string> urls;
     for (const ListEntry& entry : list.entries)
-        urls.push_back(entry.url.str());
+        urls.emplace_back(entry.url);
     return urls;
 }
 
@@ -75,16 +75,16 @@ TEST(ReleaseList, ReadsEachValueAsAReadGivesItToTheRun)
                              "f1 = \"http://h/a.dll\" \r\ns1=7\r\nh1=ab\r\n" +
                              "f2=http://h/b.dll\rh2=\r\n" +
                              std::string("f3=http://h/c\0d.dll\ns3=1\n", 25) + "Ver='2.0.1.0'\r\nExpires=1900000000";
-    const ReleaseList read = ReadReleaseList(std::string_view(list.data(), list.size()));
+    const ReleaseList read = ReadReleaseList(std::string(list.data(), list.size()));
     ASSERT_EQ(read.entries.size(), 3u);
     EXPECT_EQ(read.entries[0].url, "http://h/a.dll");
-    EXPECT_EQ(read.entries[0].values.size, std::optional<CString>("7"));
-    EXPECT_EQ(read.entries[0].values.sha256, std::optional<CString>("ab"));
+    EXPECT_EQ(read.entries[0].values.size, std::optional<std::string_view>("7"));
+    EXPECT_EQ(read.entries[0].values.sha256, std::optional<std::string_view>("ab"));
     EXPECT_EQ(read.entries[1].url, "http://h/b.dll");
     EXPECT_FALSE(read.entries[1].values.size.has_value());
-    EXPECT_EQ(read.entries[1].values.sha256, std::optional<CString>(""));  // there, if empty
+    EXPECT_EQ(read.entries[1].values.sha256, std::optional<std::string_view>(""));  // there, if empty
     EXPECT_EQ(read.entries[2].url, "http://h/c");  // up to the first zero byte, as the run takes a read
-    EXPECT_EQ(read.entries[2].values.size, std::optional<CString>("1"));
+    EXPECT_EQ(read.entries[2].values.size, std::optional<std::string_view>("1"));
     EXPECT_FALSE(read.entries[2].values.sha256.has_value());
     EXPECT_EQ(read.values.version, std::optional<CString>("2.0.1.0"));
     EXPECT_EQ(read.values.expires, std::optional<CString>("1900000000"));
@@ -97,7 +97,7 @@ TEST(ReleaseList, KeepsAValueLongerThanAReadWhole)
     const std::string url = "http://h/" + std::string(300, 'u');
     const ReleaseList read = ReadReleaseList("[Version]\r\nMaxF=1\r\nf1=" + url + "\r\nVer=" + std::string(300, 'v'));
     ASSERT_EQ(read.entries.size(), 1u);
-    EXPECT_EQ(read.entries[0].url.str(), url);
+    EXPECT_EQ(read.entries[0].url, url);
     EXPECT_EQ(read.values.version->str(), std::string(300, 'v'));
 }
 

@@ -174,13 +174,13 @@ void CheckFiles(const std::string& root, const TreeList& tree, const ReleaseList
                                        (entry.number > previous + 2 ? " to f" + std::to_string(entry.number - 1) : "") +
                                        ": clients pass over the numbers it lacks"));
         previous = entry.number;
-        const std::string url = entry.url.str();
+        const std::string url(entry.url);
         if (url.size() > kLongestListValue) {
             findings.push_back(Error(key + " is longer than the " + std::to_string(kLongestListValue) +
                                      " bytes a client reads: clients stop there"));
             continue;
         }
-        const std::string name = LocalFileName(entry.url).str();
+        const std::string name = LocalFileName(CString(url.c_str())).str();
         const std::string why = WhyNotInstallable(name);
         if (!why.empty()) {
             findings.push_back(Error(key + " names the file \"" + name + "\", which " + why +
