@@ -16,11 +16,12 @@
 //   decoder keeps the output's last window in memory, no more than the
 //   frame's declared size: about min(window, entry's size) + 0.4 MiB of
 //   heap (two 128 KiB blocks, the decoder's tables, our buffers). For a
-//   256 MiB file that is 256.4 MiB (the window `--patch-from` chooses for
-//   it is 512 MiB, the limit's), at most 512.4 MiB for a frame that
-//   declares no size. The base is not copied: it is read where the system
-//   keeps it (FileView), in the address space but not the heap, and the
-//   form is read a mebibyte at a time.
+//   256 MiB file that is 256.4 MiB (a patch made by `--patch-from` for a
+//   small change peaks at 519 MiB resident, the base's 256 MiB included),
+//   at most 512.4 MiB for a frame that declares no size. The base is not
+//   copied: it is read where the system keeps it (FileView), in the
+//   address space but not the heap, and the form is read a mebibyte at a
+//   time.
 // - Exactly one frame, with nothing after it; its checksum, when it has
 //   one, must match.
 #pragma once
@@ -51,7 +52,8 @@ enum class FormResult {
 const char* FormResultName(FormResult result);
 
 // The largest window a form may ask for: 2^29 bytes, 512 MiB, what
-// `zstd --patch-from` chooses for a file of 256 MiB up to 512 MiB.
+// `zstd --patch-from` asks for when the larger of base and file is
+// 256 MiB up to 512 MiB.
 constexpr unsigned kFormWindowLogMax = 29;
 
 // Where the decoded bytes go, in order.
