@@ -4,11 +4,14 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev
-       libgtk-3-dev curl python3)
+       libgtk-3-dev libzstd-dev curl python3)
 desktop=(xvfb xdotool imagemagick fonts-wqy-microhei)
 # The kill tests stop the program at chosen system calls; chattr marks files
 # immutable.
 killing=(strace e2fsprogs)
+# The tests make a file's patches and compressed forms with zstd's command
+# too, as a publisher would.
+compressing=(zstd)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzzing=(clang libclang-rt-dev)
 # The README's publishing path is tested through nginx, and https through
@@ -22,7 +25,7 @@ accessibility=(dbus at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 case "${1:?build, tests, bench or demo}" in
   build) wanted=("${build[@]}") ;;
-  tests) wanted=("${build[@]}" "${desktop[@]}" "${fuzzing[@]}" "${killing[@]}" "${publishing[@]}") ;;
+  tests) wanted=("${build[@]}" "${desktop[@]}" "${compressing[@]}" "${fuzzing[@]}" "${killing[@]}" "${publishing[@]}") ;;
   bench) wanted=("${build[@]}" "${publishing[@]}" "${syncing[@]}") ;;
   demo) wanted=("${build[@]}" "${desktop[@]}" "${accessibility[@]}") ;;
   *) echo "unknown package set: $1" >&2; exit 2 ;;

@@ -5,7 +5,8 @@
 # and the program end to end, with a screenshot of its done state
 # (build/windows/screenshots/); on the host, the program as it ships. The
 # tests' HTTP servers run inside the test programs, as on Linux. Installs
-# what it needs on Debian, as root, cpp-httplib's source among it.
+# what it needs on Debian, as root, cpp-httplib's and zstd's source among
+# it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -28,14 +29,17 @@ install_windows_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Debian builds cpp-httplib for Linux only; the Windows tests include the
-# single header of its source package, the same version, kept once on the
-# machine as GoogleTest's source is. apt reads the machine's own archives as
-# source archives here, from lists of its own, and leaves its configuration
-# as it is.
-httplib_source=/usr/local/src/cpp-httplib
-fetch_httplib_source() {
-  [[ -f $httplib_source/httplib.h ]] && return
+# Debian builds cpp-httplib and zstd for Linux only. The Windows build takes
+# their source packages, the same versions, kept once on the machine as
+# GoogleTest's source is: cpp-httplib's single header for the tests'
+# servers, and zstd's library, whose decoder CMake compiles into the
+# program. apt reads the machine's own archives as source archives here,
+# from lists of its own, and leaves its configuration as it is.
+# fetch_source PACKAGE DIRECTORY FILE: the source package PACKAGE unpacked
+# as DIRECTORY, unless DIRECTORY/FILE is there already.
+fetch_source() {
+  local package=$1 target=$2 marker=$3
+  [[ -f $target/$marker ]] && return
   local work
   work=$(mktemp -d)
   mkdir -p "$work/lists/partial" "$work/sources.list.d"
@@ -49,15 +53,16 @@ fetch_httplib_source() {
   local options=(-qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/sources.list.d"
                  -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
   apt-get "${options[@]}" update
-  (cd "$work" && apt-get "${options[@]}" source cpp-httplib >/dev/null)
-  mkdir -p "${httplib_source%/*}"
-  mv "$work"/cpp-httplib-*/ "$httplib_source"
+  (cd "$work" && apt-get "${options[@]}" source "$package" >/dev/null)
+  mkdir -p "${target%/*}"
+  mv "$work/$package"-*/ "$target"
   rm -rf "$work"
 }
 
 tools/scripts/install-packages.sh build
 install_windows_packages
-fetch_httplib_source
+fetch_source cpp-httplib /usr/local/src/cpp-httplib httplib.h
+fetch_source libzstd /usr/local/src/zstd lib/zstd.h
 jobs=$(nproc)
 
 # The product alone, as the README builds it: without the tests and
