@@ -1,16 +1,15 @@
 // TAVROUpdate.exe under Wine with a release that shares files with what is
 // installed: a file already in place is not fetched, and a release saying it
 // is the whole product removes what the updater installed and it no longer
-// names; a removal Windows refuses (the file held open without sharing)
-// undoes the whole installation.
+// names; a removal Windows refuses (the file held open, shared for reading
+// alone) undoes the whole installation.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ReleaseTexts.h"
+#include "ReleaseRoutes.h"
 #include "SmallReleaseFixture.h"
 #include "TempDir.h"
 #include "resource.h"
@@ -70,17 +69,18 @@ TEST_F(ChangedFiles, ACompleteReleaseRemovesWhatItNoLongerNamesOrIsUndoneWhole)
     testsupport::TempDir next;
     for (const char* name : {kFirstName, kSecondName})
         std::filesystem::copy_file(Installed(name), next / name);
-    const release_server::Release release = ServeRelease(next.path().string(), "2.2.0.0");
-    std::string list = release_server::ListTextAt(release_server::ReleaseList(release), {}, std::time(nullptr));
-    list.replace(list.find("Ver="), 0, "Complete=1\r\n");
-    server.Route(release_server::ListPath(release), httpfixture::Reply::Body(list));
+    release_server::Release release = release_server::LoadRelease(next.path().string(), "2.2.0.0", server.Url(""));
+    release.complete = true;
+    release_server::ServeRelease(server, release, {});
 
-    HANDLE held = CreateFileA(Installed(kNewName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    // Held open as a running player holds its data: others may read it, so
+    // the updater knows it for its own, but not move it.
+    HANDLE held = CreateFileA(Installed(kNewName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(runToTheEnd(), kCopyFailedStatus);
     EXPECT_EQ(RecordedVersion(), kNewVersion);
-    EXPECT_EQ(WhatIsInstalled(), e2e::InstallState::NewFiles);
+    EXPECT_EQ(InstalledNames(), (std::vector<std::string>{kFirstName, kSecondName, kNewName, "plugin.dll"}));
     EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});
     CloseHandle(held);
 
