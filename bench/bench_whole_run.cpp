@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BenchProcess.h"
 #include "BenchRelease.h"
 #include "ProgramRun.h"
+#include "ReleaseList.h"
 #include "ServedRelease.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +108,22 @@ void Report(const Measured& m)
     std::printf("    ratio, run less pauses / curl + sync  %5.2f\n", lessPauses / durable);
 }
 
+// The URLs of a run against `kind`. nginx serves the tree that
+// --write-tree wrote, where each file lies by its content: its URLs are the
+// ones the tree's list names.
+std::vector<std::string> urlsOfRun(ServerKind kind, const Scenario& scenario, const fs::path& root)
+{
+    std::vector<std::string> urls = UrlsOfRun(scenario.files, BENCH_ENDPOINT_PORT);
+    if (kind != ServerKind::Nginx)
+        return urls;
+    std::ifstream in(root / "server" / "site" / "update" / kOfferedVersion / "list.ini", std::ios::binary);
+    const ReleaseList list = ReadReleaseList(std::string(std::istreambuf_iterator<char>(in), {}));
+    urls.resize(2);  // the reply and the list
+    for (const ListEntry& entry : list.entries)
+        urls.emplace_back(entry.url);
+    return urls;
+}
+
 void RunScenario(const Scenario& scenario, const fs::path& scratch)
 {
     std::printf("%s: %d files of %llu bytes, median of %d rounds\n", scenario.name, scenario.files,
@@ -114,16 +133,17 @@ void RunScenario(const Scenario& scenario, const fs::path& scratch)
     fs::remove_all(root);
     WriteNoiseFiles(root / "release", scenario.files, scenario.fileSize, 1);
     const fs::path curlConfig = root / "curl.config";
-    WriteCurlConfig(curlConfig, UrlsOfRun(scenario.files, BENCH_ENDPOINT_PORT));
     for (ServerKind kind : scenario.servers) {
         std::printf("  %s\n", NameOf(kind));
         const ServedRelease server(kind, (root / "release").string(), kOfferedVersion, BENCH_ENDPOINT_PORT,
                                    "http://127.0.0.1:" + std::to_string(BENCH_ENDPOINT_PORT),
                                    (root / "server").string());
-        if (server.Ready())
+        if (server.Ready()) {
+            WriteCurlConfig(curlConfig, urlsOfRun(kind, scenario, root));
             Report(Measure(scenario, root, curlConfig));
-        else
+        } else {
             std::printf("    skipped: %s\n", server.Failure().c_str());
+        }
         std::fflush(stdout);
     }
     fs::remove_all(root);
