@@ -2,7 +2,7 @@
 // installed: a file already in place is not fetched, and a release saying it
 // is the whole product removes what the updater installed and it no longer
 // names; a removal Windows refuses (the file held open, shared for reading
-// alone) undoes the whole installation.
+// and writing but not deleting) undoes the whole installation.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,10 +73,10 @@ TEST_F(ChangedFiles, ACompleteReleaseRemovesWhatItNoLongerNamesOrIsUndoneWhole)
     release.complete = true;
     release_server::ServeRelease(server, release, {});
 
-    // Held open as a running player holds its data: others may read it, so
-    // the updater knows it for its own, but not move it.
-    HANDLE held = CreateFileA(Installed(kNewName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Held open as a running player holds its data: others may read and
+    // write it, so the updater knows it for its own, but not move it.
+    HANDLE held = CreateFileA(Installed(kNewName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(runToTheEnd(), kCopyFailedStatus);
     EXPECT_EQ(RecordedVersion(), kNewVersion);
