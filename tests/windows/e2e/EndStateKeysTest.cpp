@@ -57,6 +57,11 @@ TEST_F(EndStateKeys, CloseHasTheFocusAndTheKeyboardEndsTheProgramAfterEveryEndSt
         EXPECT_TRUE(WaitForFocus(dialog, IDC_CLOSE));
         EXPECT_TRUE(dialog.PressKey(ending.key));
         EXPECT_EQ(WaitForProgramToEnd(5000), std::optional<DWORD>(0));
+        // The setup program a done run opens has run before its directory
+        // goes; one still starting there would not end.
+        if (std::string(ending.status) == endings[0].status) {
+            EXPECT_TRUE(WaitForInstalled("TAVROSetUp.ran"));
+        }
     }
 }
 

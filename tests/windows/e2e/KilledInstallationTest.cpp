@@ -38,6 +38,9 @@ protected:
         const e2e::DialogProbe dialog = StartProgram();
         EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
         EXPECT_TRUE(CloseProgram(dialog));
+        // The setup program the run opened has run before its directory
+        // goes; one still starting there would not end.
+        EXPECT_TRUE(WaitForInstalled("TAVROSetUp.ran"));
         return log.Operations();
     }
 };
