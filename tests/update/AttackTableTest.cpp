@@ -14,9 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Crypto.h"
-#include "DurableFiles.h"
-#include "FileDigest.h"
+#include "JournalFields.h"
 #include "RunFixture.h"
 
 namespace {
@@ -69,20 +67,6 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-std::string digestOf(const std::string& bytes)
-{
-    crypto::Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    return std::to_string(bytes.size()) + " " + Sha256Text(*hash.Finish());
-}
-
-std::string identityOf(const std::string& path)
-{
-    const durable::FileIdentity identity = *durable::IdentityOf(path.c_str());
-    return std::to_string(identity.volume) + ":" + std::to_string(identity.file) + ":" +
-           std::to_string(identity.size) + ":" + std::to_string(identity.modified);
-}
 
 // Every file below `directory` that `uid` owns.
 Lines ownedBy(const std::string& directory, uid_t uid)

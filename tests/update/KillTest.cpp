@@ -25,9 +25,8 @@
 #include <sstream>
 #include <thread>
 
-#include "Crypto.h"
-#include "FileDigest.h"
 #include "Gbk.h"
+#include "JournalFields.h"
 #include "RunFixture.h"
 #include "TempDir.h"
 
@@ -58,11 +57,8 @@ constexpr size_t kTrialsAtOnce = 6;
 Lines manifestLines(const std::vector<ReleaseFile>& files)
 {
     Lines lines;
-    for (const ReleaseFile& file : files) {
-        crypto::Sha256 hash;
-        hash.Update(file.bytes.data(), file.bytes.size());
-        lines.push_back(std::to_string(file.bytes.size()) + " " + Sha256Text(*hash.Finish()) + " " + file.name);
-    }
+    for (const ReleaseFile& file : files)
+        lines.push_back(digestOf(file.bytes) + " " + file.name);
     std::sort(lines.begin(), lines.end());
     return lines;
 }

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Crypto.h"
-#include "DurableFiles.h"
-#include "FileDigest.h"
 #include "InstallRecovery.h"
+#include "JournalFields.h"
 #include "RecordDirectory.h"
 #include "TempDir.h"
 #include "win32_api.h"
@@ -18,23 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-// "<size> <sha256>" of `bytes`: how a journal line names a new file.
-std::string digestOf(const std::string& bytes)
-{
-    crypto::Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    return std::to_string(bytes.size()) + " " + Sha256Text(*hash.Finish());
-}
-
-// "<volume>:<file>:<size>:<modified>" of the file at `path`: how a journal
-// line names an old file and its backup.
-std::string identityOf(const std::string& path)
-{
-    const durable::FileIdentity identity = *durable::IdentityOf(path.c_str());
-    return std::to_string(identity.volume) + ":" + std::to_string(identity.file) + ":" +
-           std::to_string(identity.size) + ":" + std::to_string(identity.modified);
-}
 
 std::vector<std::string> namesIn(const fs::path& directory)
 {

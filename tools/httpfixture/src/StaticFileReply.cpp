@@ -99,12 +99,12 @@ RangeAnswer ReadRange(const std::string& header, uintmax_t size)
     const std::string prefix = "bytes=";
     if (header.compare(0, prefix.size(), prefix) != 0 || header.find(',') != std::string::npos)
         return {};
-    const std::string spec = header.substr(prefix.size());
-    const size_t dash = spec.find('-');
+    const std::string range = header.substr(prefix.size());
+    const size_t dash = range.find('-');
     if (dash == std::string::npos)
         return {};
-    const std::string from = spec.substr(0, dash);
-    const std::string to = spec.substr(dash + 1);
+    const std::string from = range.substr(0, dash);
+    const std::string to = range.substr(dash + 1);
     if (from.empty()) {  // the last N bytes
         const std::optional<uintmax_t> count = Decimal(to);
         if (!count)
