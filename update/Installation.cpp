@@ -81,14 +81,16 @@ void InstallUpdate(UpdateRun& run)
     }
     if (undeleted != nullptr)
         run.log.Line({CString(undeleted), " could not be deleted; what follows it in the clean-up is left"});
-    run.display->ShowEnd(RunEnd::Done);
 
     // By its full path and in the install directory, never looked up
-    // through the current directory or a search path.
+    // through the current directory or a search path. Opened before the
+    // end is shown: the end enables Close, and a program closed at once
+    // must still have handed off to the setup program.
     const CString setup = SetupProgramPath(run.installDirectory);
     const bool opened =
         reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", setup, nullptr, run.installDirectory,
                                                  SW_SHOWNORMAL)) > 32;
     run.log.End("done", {run.installation.staged.size(), " files installed, the version ", run.newVersion,
                          " recorded, the setup program ", setup, opened ? " opened" : " could not be opened"});
+    run.display->ShowEnd(RunEnd::Done);
 }
