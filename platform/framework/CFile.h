@@ -15,6 +15,7 @@ public:
         modeRead = 0x0000,
         modeWrite = 0x0001,
         modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
     };
 
     CFile();
@@ -28,6 +29,10 @@ public:
     // or when what stood there cannot be removed (in a directory whose
     // sticky bit keeps another user's file), so that no one else's file is
     // ever opened or written.
+    // modeWrite | modeNoTruncate, without modeCreate, opens the plain file
+    // that stands at `path`, never through a link, and writes at its end:
+    // a file of the program's own, kept in a directory of its own, that a
+    // later transfer goes on with.
     BOOL Open(const char* path, UINT flags, CFileException* error = nullptr);
     // All `count` bytes, or FALSE.
     BOOL Write(const void* data, UINT count);

@@ -46,10 +46,10 @@ bool StartsWithNoCase(const char* data, size_t size, const char* prefix)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The value of a header line whose name is Content-Length, blanks around
-// it taken off; nothing for a line of another name. `spaced` tells whether
-// blanks stand between the name and the colon.
-std::optional<std::string> ContentLengthOf(const char* data, size_t size, bool& spaced)
+// A header line's name as sent and its value, blanks around the value taken
+// off; nothing for a line without a colon. `spaced` tells whether blanks
+// stand between the name and the colon.
+std::optional<std::pair<std::string, std::string>> FieldOf(const char* data, size_t size, bool& spaced)
 {
     const char* colon = static_cast<const char*>(std::memchr(data, ':', size));
     if (colon == nullptr)
@@ -57,8 +57,6 @@ std::optional<std::string> ContentLengthOf(const char* data, size_t size, bool& 
     const char* nameEnd = colon;
     while (nameEnd > data && IsBlank(nameEnd[-1]))
         --nameEnd;
-    if (nameEnd - data != 14 || strncasecmp(data, "Content-Length", 14) != 0)
-        return std::nullopt;
     spaced = nameEnd != colon;
     const char* begin = colon + 1;
     const char* end = data + size;
@@ -66,7 +64,7 @@ std::optional<std::string> ContentLengthOf(const char* data, size_t size, bool& 
         ++begin;
     while (end > begin && IsBlank(end[-1]))
         --end;
-    return std::string(begin, end);
+    return std::pair(std::string(data, nameEnd), std::string(begin, end));
 }
 
 // Whether the Content-Length lines of one response give one length that
@@ -218,6 +216,14 @@ const std::string* UrlRequest::ContentLength(size_t index) const
     return index < contentLengths_.size() ? &contentLengths_[index] : nullptr;
 }
 
+const std::string* UrlRequest::Field(const char* name, size_t index) const
+{
+    for (const auto& [fieldName, value] : fields_)
+        if (strcasecmp(fieldName.c_str(), name) == 0 && index-- == 0)
+            return &value;
+    return nullptr;
+}
+
 // Runs the transfer until `enough()` holds or it ends. Only the time spent
 // waiting here counts against the receive time-out, as with a blocking
 // receive: a reader that pauses between reads is not timed.
@@ -318,6 +324,7 @@ size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
         request->sawLocation_ = false;
         request->contentLengths_.clear();
         request->spacedContentLength_ = false;
+        request->fields_.clear();
     } else if (StartsWithNoCase(data, length, "Location:")) {
         request->sawLocation_ = true;
     } else if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
@@ -335,9 +342,12 @@ size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
         }
     } else {
         bool spaced = false;
-        if (std::optional<std::string> value = ContentLengthOf(data, length, spaced)) {
-            request->contentLengths_.push_back(std::move(*value));
-            request->spacedContentLength_ = request->spacedContentLength_ || spaced;
+        if (std::optional<std::pair<std::string, std::string>> field = FieldOf(data, length, spaced)) {
+            if (strcasecmp(field->first.c_str(), "Content-Length") == 0) {
+                request->contentLengths_.push_back(field->second);
+                request->spacedContentLength_ = request->spacedContentLength_ || spaced;
+            }
+            request->fields_.push_back(std::move(*field));
         }
     }
     return length;

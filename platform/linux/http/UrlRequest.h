@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wininet {
@@ -42,6 +43,9 @@ public:
     // The value of the final response's `index`-th Content-Length line, as
     // sent, or nullptr when it has fewer. Every line holds the same length.
     const std::string* ContentLength(size_t index) const;
+    // The value of the final response's `index`-th header line named `name`
+    // (in any letter case), as sent, or nullptr when it has fewer.
+    const std::string* Field(const char* name, size_t index) const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -72,6 +76,7 @@ private:
     bool headersDone_ = false; // the final response's headers are in
     std::vector<std::string> contentLengths_;  // of the response under way
     bool spacedContentLength_ = false;          // one had blanks before its colon
+    std::vector<std::pair<std::string, std::string>> fields_;  // every header line of it
     bool paused_ = false;
     bool finished_ = false;
     CURLcode result_ = CURLE_OK;

@@ -54,6 +54,19 @@ bool SplitHeaderBlock(LPCSTR block, DWORD length, std::vector<std::string>& line
     return true;
 }
 
+// The header line a query for one of the response's texts reads.
+const char* FieldName(DWORD infoLevel)
+{
+    switch (infoLevel) {
+    case HTTP_QUERY_LAST_MODIFIED:
+        return "Last-Modified";
+    case HTTP_QUERY_ETAG:
+        return "ETag";
+    default:
+        return "Content-Range";
+    }
+}
+
 }  // namespace
 
 HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR /*proxy*/, LPCSTR /*proxyBypass*/, DWORD /*flags*/)
@@ -146,6 +159,14 @@ BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bu
             text = *value;
         else
             return FALSE;  // no such line
+        break;
+    case HTTP_QUERY_LAST_MODIFIED:
+    case HTTP_QUERY_ETAG:
+    case HTTP_QUERY_CONTENT_RANGE:
+        if (const std::string* value = request->Field(FieldName(infoLevel & ~HTTP_QUERY_FLAG_NUMBER), line))
+            text = *value;
+        else
+            return FALSE;
         break;
     default:
         return FALSE;

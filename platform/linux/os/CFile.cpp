@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,14 +57,22 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException*)
     if (flags & modeCreate) {
         openFlags |= O_CREAT | O_EXCL | O_NOFOLLOW;
         ::unlink(native.c_str());
+    } else if (flags & modeNoTruncate) {
+        openFlags |= O_APPEND | O_NOFOLLOW | O_NONBLOCK;
     }
     const int fd = ::open(native.c_str(), openFlags, 0644);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        SetLastErrorCode(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     handle_ = fd;
-    written_ = 0;
+    written_ = static_cast<unsigned long long>(status.st_size);
     return TRUE;
 }
 

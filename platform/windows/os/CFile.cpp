@@ -30,11 +30,22 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException*)
     if (flags & modeCreate)
         DeleteFileA(path);
     const DWORD disposition = (flags & modeCreate) ? CREATE_NEW : OPEN_EXISTING;
+    // A reparse point is opened itself, not followed, and then refused.
+    const DWORD attributes = FILE_ATTRIBUTE_NORMAL | ((flags & modeCreate) ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     // Shared for reading only: a download's check reads what is stored
     // while the file grows (FileView); no one else may write it.
-    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const LARGE_INTEGER none = {};
+    if (!GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        ((flags & modeNoTruncate) && !(flags & modeCreate) && !SetFilePointerEx(file, none, nullptr, FILE_END))) {
+        CloseHandle(file);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     handle_ = reinterpret_cast<intptr_t>(file);
     return TRUE;
 }
