@@ -40,19 +40,8 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
     CFile file;
     bool stored = false;
     if (file.Open(partPath, CFile::modeCreate | CFile::modeWrite)) {
-        unsigned long long written = 0;
-        const bool complete = ReadBody(
-            request, maxBytes,
-            [&](const char* bytes, DWORD count) {
-                if (!check.Take(bytes, count) || !file.Write(bytes, count))
-                    return false;
-                written += count;
-                check.Stored(partPath, written);
-                return true;
-            },
-            transfer.report());
-        const bool closed = file.Close();
-        const bool passed = check.Passed(complete && closed);
+        const bool complete = ReceiveIntoFile(request, maxBytes, file, partPath, 0, check, transfer.report());
+        const bool passed = check.Passed(complete);
         stored = passed && CFile::Rename(partPath, localPath);
         if (!stored)
             CFile::Remove(partPath);

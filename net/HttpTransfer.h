@@ -11,6 +11,9 @@
 #include "TransferLimits.h"
 #include "win32_api.h"
 
+#include <functional>
+#include <string>
+
 // What one transfer did, for the caller to report: the run's log shows it.
 struct TransferReport {
     enum class End {
@@ -27,6 +30,7 @@ struct TransferReport {
     End end = End::NoResponse;
     DWORD status = 0;              // the response's HTTP status; 0 when none came
     unsigned long long bytes = 0;  // body bytes received
+    unsigned long long continuedFrom = 0;  // kept bytes the body went on from (206); 0 for a whole body
     DWORD elapsedMs = 0;           // from the call to its return
 };
 
@@ -72,3 +76,29 @@ protected:
 // byte and passed it: a body it stops or refuses leaves nothing behind.
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
                       TransferReport* report = nullptr);
+
+// A body kept from a transfer that was cut off, for a later one to go on
+// with.
+struct KeptBody {
+    unsigned long long size = 0;  // the bytes kept; 0 for none: the whole body is asked for
+    std::string validator;        // of the response they came from: its ETag, else its Last-Modified
+};
+
+// Told, when a body starts anew and before any of it is kept, the
+// validator of its response (empty when it names none). False fails the
+// transfer.
+using KeepingStarts = std::function<bool(const std::string& validator)>;
+
+// As above, for a file worth going on with after a cut: the body is kept
+// at `keepPath` as it arrives, renamed to `localPath` once complete and
+// passed, and left where it is when the transfer is cut off (a failed
+// read, too slow, cut short) after a response that named a validator.
+// With bytes kept at `keepPath`, asks for the rest with
+// "Range: bytes=<size>-" and "If-Range: <validator>": a 206 of exactly the
+// rest goes on from them, `check` taking the kept bytes first, read from
+// where they are; a 200 is a whole body that starts over; a 416, or a 206
+// of anything else, starts over with a request for the whole body. No
+// response keeps the kept bytes for a later transfer. A body that the
+// check refuses, or whose file cannot be written, is not kept.
+int DownloadUrlKeepingCuts(CString url, CString localPath, CString keepPath, const KeptBody& kept,
+                           const KeepingStarts& starts, BodyCheck& check, TransferReport* report = nullptr);

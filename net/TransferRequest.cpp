@@ -80,13 +80,13 @@ bool KeptHttps(const CString& url, HINTERNET request)
 
 }  // namespace
 
-HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report)
+HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report,
+                              const std::string& extraHeaders)
 {
-    char headers[16];
-    std::memcpy(headers, "Accept: */*\r\n\r\n", 16);
+    const std::string headers = "Accept: */*\r\n" + extraHeaders + "\r\n";
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
     HINTERNET request =
-        InternetOpenUrlA(session, url, headers, static_cast<DWORD>(std::strlen(headers)), flags, 0);
+        InternetOpenUrlA(session, url, headers.c_str(), static_cast<DWORD>(headers.size()), flags, 0);
     if (request == NULL)
         return NULL;
     if (!KeptHttps(url, request)) {
@@ -154,4 +154,22 @@ bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& si
         if (!speed.Keeps(count))
             return fail(End::TooSlow);
     }
+}
+
+bool ReceiveIntoFile(HINTERNET request, unsigned long long maxBytes, CFile& file, const CString& path,
+                     unsigned long long kept, BodyCheck& check, TransferReport& report)
+{
+    unsigned long long written = kept;
+    const bool complete = ReadBody(
+        request, maxBytes,
+        [&](const char* bytes, DWORD count) {
+            if (!check.Take(bytes, count) || !file.Write(bytes, count))
+                return false;
+            written += count;
+            check.Stored(path, written);
+            return true;
+        },
+        report);
+    const bool closed = file.Close();
+    return complete && closed;
 }

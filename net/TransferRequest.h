@@ -1,11 +1,13 @@
 // The request both transfer operations send, and how both read its body.
 #pragma once
 
+#include "CFile.h"
 #include "CString.h"
 #include "HttpTransfer.h"
 #include "win32_api.h"
 
 #include <functional>
+#include <string>
 
 // Every read asks for at most this much, into a buffer of kTransferBufferSize.
 constexpr DWORD kTransferReadSize = 16384;
@@ -16,7 +18,9 @@ constexpr size_t kTransferBufferSize = 65536;
 // or when the status is 400 or above (the error page is not the resource);
 // the session stays open either way. `report` gets the status,
 // and the end of a request that does not open.
-HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report);
+// `extraHeaders`: more request header lines, each ending in CR LF.
+HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report,
+                              const std::string& extraHeaders = std::string());
 
 // Where the body goes, a read's bytes at a time; false when it cannot take
 // them, which fails the transfer.
@@ -29,6 +33,14 @@ using BodySink = std::function<bool(const char* bytes, DWORD count)>;
 // WinInet ends a body that the connection cut short as it ends a complete
 // one. `report` gets the bytes received and how the body ended.
 bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink, TransferReport& report);
+
+// Reads the whole body of `request` (as ReadBody does, up to `maxBytes`)
+// through `check` into `file`, open for writing at `path` and holding
+// `kept` bytes that `check` has taken already, and closes the file.
+// Whether the whole body arrived and is stored there: `check` is asked
+// next whether it passed.
+bool ReceiveIntoFile(HINTERNET request, unsigned long long maxBytes, CFile& file, const CString& path,
+                     unsigned long long kept, BodyCheck& check, TransferReport& report);
 
 // The report a transfer fills: the caller's, or a scratch one when the
 // caller wants none. It starts afresh, and its elapsed time is set when the

@@ -102,6 +102,8 @@ void RunLog::Request(const CString& url, const TransferReport& report)
     std::string outcome = report.status == 0 ? std::string("no response")
                                              : "status " + std::to_string(report.status) + ", " +
                                                    std::to_string(report.bytes) + " bytes";
+    if (report.continuedFrom > 0)
+        outcome += ", on from " + std::to_string(report.continuedFrom) + " kept bytes";
     outcome += ", " + std::to_string(report.elapsedMs) + " ms";
     if (report.status != 0 && report.end != TransferReport::End::Complete)
         outcome += std::string(", failed: ") + describe(report.end);

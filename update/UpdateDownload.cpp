@@ -7,6 +7,7 @@
 #include "HttpTransfer.h"
 #include "InstallPaths.h"
 #include "InstallableName.h"
+#include "KeptDownloads.h"
 #include "PathList.h"
 #include "PrivateDirectory.h"
 #include "PublicKey.h"
@@ -18,6 +19,7 @@
 #include "WorkDirectory.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -166,12 +168,63 @@ bool isInPlace(const CString& installDirectory, const CString& name, const Expec
            DigestOfFile(path) == FileDigest{*expected.size, *expected.sha256};
 }
 
+// What became of one file's transfer.
+struct Fetched {
+    bool arrived = false;
+    Refusal refusal = Refusal::None;  // why its check refused it
+    std::optional<FileDigest> digest;
+};
+
+Fetched fetched(const FileCheck& check, bool arrived)
+{
+    return {arrived, check.Verdict(), check.Digest()};
+}
+
+// A file the list names with size and hash, fetched so that a cut
+// transfer is kept for a later run (KeptDownloads.h), or gone on with
+// from what an earlier run kept. A file gone on with that fails its check
+// is fetched whole once more: the kept bytes may be what was wrong.
+Fetched fetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url, const CString& localPath,
+                         const ExpectedFile& expected)
+{
+    const std::string hash = Sha256Text(*expected.sha256);
+    const KeepingStarts starts = [&](const std::string& validator) { return kept.Starting(hash, url, validator); };
+    const KeptBody body = kept.Of(hash, url, *expected.size);
+    FileCheck check(expected);
+    TransferReport transfer;
+    Fetched outcome =
+        fetched(check, DownloadUrlKeepingCuts(url, localPath, kept.BodyPath(hash), body, starts, check, &transfer) == 0);
+    run.log.Request(url, transfer);
+    if (outcome.refusal != Refusal::None && transfer.continuedFrom > 0) {
+        run.log.Line({"decision: ", url, " went on from ", transfer.continuedFrom,
+                      " kept bytes and failed its check; it is fetched whole"});
+        kept.Forget(hash);
+        FileCheck whole(expected);
+        outcome = fetched(whole, DownloadUrlKeepingCuts(url, localPath, kept.BodyPath(hash), KeptBody(), starts, whole,
+                                                        &transfer) == 0);
+        run.log.Request(url, transfer);
+    }
+    if (outcome.arrived || outcome.refusal != Refusal::None)
+        kept.Forget(hash);
+    return outcome;
+}
+
+Fetched fetchWhole(UpdateRun& run, const CString& url, const CString& localPath, const ExpectedFile& expected)
+{
+    FileCheck check(expected);
+    TransferReport transfer;
+    const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, check, &transfer) == 0;
+    run.log.Request(url, transfer);
+    return fetched(check, arrived);
+}
+
 // Each entry the list holds, in order of its number. One whose URL does not
 // fit the buffer a read gives would fetch, and install, a file the list
 // never named. A file already in place is not fetched; any other is checked
 // against its entry's size and hash while it arrives, and appears in the
 // staging directory only when it matched. False once the run has ended.
-bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
+bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected,
+                         KeptDownloads* kept)
 {
     const CString staging = StagingDirectory(run.workDirectory);
     std::vector<StagedFile>& stagedFiles = run.installation.staged;
@@ -198,22 +251,23 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
                               ", which cannot be staged safely"});
         run.installation.listed.push_back(name);
         const std::string_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
+        const bool keepsCuts = kept != nullptr && expected[i].size && expected[i].sha256;
         if (staged.count(key) == 0 && isInPlace(run.installDirectory, name, expected[i])) {
             run.log.Line({"decision: ", name, " is in place with the listed size and hash, unchanged"});
+            if (keepsCuts)
+                kept->Forget(Sha256Text(*expected[i].sha256));
             setProgress(run, 100);
             continue;
         }
         CString localPath;
         localPath.Format("%s%s", staging.GetString(), name.GetString());
-        FileCheck check(expected[i]);
-        TransferReport transfer;
-        const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, check, &transfer) == 0;
-        run.log.Request(url, transfer);
-        if (!arrived && check.Verdict() != Refusal::None)
-            return refuse(run, check.Verdict(), {"the file ", name, " is not the one the list names"});
-        if (!arrived)
+        const Fetched file = keepsCuts ? fetchKeepingCuts(run, *kept, url, localPath, expected[i])
+                                       : fetchWhole(run, url, localPath, expected[i]);
+        if (!file.arrived && file.refusal != Refusal::None)
+            return refuse(run, file.refusal, {"the file ", name, " is not the one the list names"});
+        if (!file.arrived)
             return fail(run, {"the file ", name, " did not arrive"});
-        const FileDigest digest = *check.Digest();
+        const FileDigest digest = *file.digest;
         const auto [at, isNew] = staged.emplace(key, stagedFiles.size());
         if (isNew)
             stagedFiles.push_back({name, digest});
@@ -224,6 +278,24 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
     if (list.fileCount && previous < *list.fileCount)
         logPassedOver(run, previous, *list.fileCount + 1);
     return true;
+}
+
+// What an earlier run kept goes on only for a file this list names with
+// the same size and hash, from the same URL. The list's hashes are written
+// out only when something is kept at all.
+void keepOnlyListed(KeptDownloads& kept, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
+{
+    std::optional<std::unordered_map<std::string, std::string_view>> urls;
+    kept.KeepOnly([&](const std::string& sha256, const std::string& url) {
+        if (!urls) {
+            urls.emplace();
+            for (size_t i = 0; i < list.entries.size(); ++i)
+                if (expected[i].size && expected[i].sha256)
+                    urls->emplace(Sha256Text(*expected[i].sha256), list.entries[i].url);
+        }
+        const auto found = urls->find(sha256);
+        return found != urls->end() && found->second == url;
+    });
 }
 
 }  // namespace
@@ -269,5 +341,11 @@ bool DownloadUpdate(UpdateRun& run)
 
     if (!prepareEmptyStagingDirectory(run.workDirectory))
         return fail(run, {"the staging directory could not be emptied, or made as this user's own"});
-    return downloadListedFiles(run, list, expected);
+    KeptDownloads kept;
+    const bool keeping = kept.Open(run.workDirectory);
+    if (keeping)
+        keepOnlyListed(kept, list, expected);
+    else
+        run.log.Line({"decision: no directory of this user's own keeps cut downloads; none is gone on with"});
+    return downloadListedFiles(run, list, expected, keeping ? &kept : nullptr);
 }

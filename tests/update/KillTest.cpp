@@ -439,7 +439,7 @@ TEST_F(KillTest, ACleanUpDeleteThatFailsLeavesTheRestAndTheNextUpdateClearsIt)
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(machine.holds(kNewFiles));
     EXPECT_EQ(machine.recordedVersion(), kNewVersion);
-    EXPECT_EQ(namesIn(work), (Lines{"TemUpLst.ini", "upTemp"}));
+    EXPECT_EQ(namesIn(work), (Lines{"TemUpLst.ini", "kept", "upTemp"}));
     EXPECT_NE(ReadFile(machine.temp + "/TAVROUpdate.log").find("could not be deleted; what follows it in the clean-up is left"),
               std::string::npos);
 
@@ -447,6 +447,38 @@ TEST_F(KillTest, ACleanUpDeleteThatFailsLeavesTheRestAndTheNextUpdateClearsIt)
     start(machine, {TAVRO_KILL_CHILD, "run"});
     EXPECT_EQ(machine.recordedVersion(), kNewVersion);
     EXPECT_EQ(namesIn(machine.temp), Lines{"TAVROUpdate.log"});
+}
+
+}  // namespace
+
+namespace {
+
+// A download cut off by the program's end is kept as far as it got, and
+// the next start goes on from there.
+TEST_F(KillTest, ADownloadCutOffByTheProgramsEndGoesOnAtTheNextStart)
+{
+    Machine machine;
+    const ReleaseFile big = {"big.dat", std::string(4 * 1024 * 1024, 'b')};
+    ServeRelease(kNewVersion, {big});
+    server.Route("/files/big.dat", httpfixture::Reply::StaticFile(machine.root / "big.dat"));
+    WriteFile(machine.root / "big.dat", big.bytes);
+    const std::string work = machine.temp + "/TAVROUpdate-earlie";
+    fs::create_directory(work);
+    fs::permissions(work, fs::perms::owner_all);
+    const std::string sha256 = digestOf(big.bytes).substr(digestOf(big.bytes).find(' ') + 1);
+    const std::string body = work + "/kept/" + sha256;
+    const Ended killed = start(machine, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", body, "-e",
+                                         "inject=write:signal=KILL:when=20", TAVRO_KILL_CHILD, "run"});
+    EXPECT_EQ(killed.signal, SIGKILL);
+    ASSERT_TRUE(fs::exists(body));
+    const uintmax_t kept = fs::file_size(body);
+    EXPECT_GT(kept, 0u);
+
+    start(machine, {TAVRO_KILL_CHILD, "run"});
+    EXPECT_EQ(machine.recordedVersion(), kNewVersion);
+    EXPECT_EQ(ReadFile(machine.install + "/big.dat"), big.bytes);
+    EXPECT_NE(ReadFile(machine.temp + "/TAVROUpdate.log").find(", on from " + std::to_string(kept) + " kept bytes"),
+              std::string::npos);
 }
 
 }  // namespace

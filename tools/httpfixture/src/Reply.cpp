@@ -19,6 +19,8 @@ constexpr const char* kContentType = "application/octet-stream";
 Reply Reply::Body(std::string bytes, int status)
 {
     return Reply([bytes = std::move(bytes), status](Exchange& exchange) {
+        // Whatever a Range asks: httplib would otherwise send a part.
+        const_cast<httplib::Request&>(exchange.request).ranges.clear();
         exchange.response.status = status;
         exchange.response.set_content(bytes, kContentType);
     });

@@ -132,9 +132,11 @@ bool ValidatorMatches(const std::string& ifRange, const std::string& entityTag, 
 
 }  // namespace
 
-Reply Reply::StaticFile(std::string path)
+Reply Reply::StaticFile(std::string path) { return StaticFileCutAfter(std::move(path), UINTMAX_MAX); }
+
+Reply Reply::StaticFileCutAfter(std::string path, uint64_t sent)
 {
-    return Reply([path = std::move(path)](Exchange& exchange) {
+    return Reply([path = std::move(path), sent](Exchange& exchange) {
         auto file = std::make_shared<OpenFile>(path);
         std::error_code error;
         const bool regular = fs::is_regular_file(path, error);
@@ -183,14 +185,34 @@ Reply Reply::StaticFile(std::string path)
         const uintmax_t start = range.first;
         response.set_content_provider(
             static_cast<size_t>(length), "application/octet-stream",
-            [file, start](size_t offset, size_t count, httplib::DataSink& sink) {
+            [file, start, sent](size_t offset, size_t count, httplib::DataSink& sink) {
+                if (offset >= sent)
+                    return false;
+                const uint64_t ask = std::min<uint64_t>({count, kReadSize, sent - offset});
                 file->stream.seekg(static_cast<std::streamoff>(start + offset));
-                file->stream.read(file->buffer.data(), static_cast<std::streamsize>(std::min(count, kReadSize)));
+                file->stream.read(file->buffer.data(), static_cast<std::streamsize>(ask));
                 const std::streamsize got = file->stream.gcount();
                 // A file that shrank or failed to read ends the connection,
                 // so the client sees a body shorter than announced.
                 return got > 0 && sink.write(file->buffer.data(), static_cast<size_t>(got));
             });
+    });
+}
+
+}  // namespace httpfixture
+
+namespace httpfixture {
+
+Reply Reply::RangeRefused(std::string bytes)
+{
+    return Reply([bytes = std::move(bytes)](Exchange& exchange) {
+        const_cast<httplib::Request&>(exchange.request).ranges.clear();
+        if (exchange.request.has_header("Range")) {
+            exchange.response.status = 416;
+            exchange.response.set_header("Content-Range", "bytes */" + std::to_string(bytes.size()));
+            return;
+        }
+        exchange.response.set_content(bytes, "application/octet-stream");
     });
 }
 

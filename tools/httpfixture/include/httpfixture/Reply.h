@@ -51,6 +51,13 @@ public:
     // sent, the whole file with 200 otherwise. Several ranges get the whole
     // file. Read while it is sent, as File is.
     static Reply StaticFile(std::string path);
+    // As StaticFile, but the connection closes once `sent` bytes of the
+    // body went out: a transfer cut off midway, after the headers that
+    // name its validators.
+    static Reply StaticFileCutAfter(std::string path, uint64_t sent);
+    // As a server that cannot send a part of `bytes`: 416 to a request with
+    // a Range, `bytes` whole with 200 to one without.
+    static Reply RangeRefused(std::string bytes);
 
     explicit Reply(Respond respond) : respond_(std::move(respond)) {}
     void operator()(Exchange& exchange) const { respond_(exchange); }
