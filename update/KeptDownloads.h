@@ -7,6 +7,10 @@
 // a file the list names with size and hash is kept: the hash names it, and
 // the whole file is checked against both before it is staged.
 //
+// A file smaller than kKeptFromBytes is not kept: fetching it again costs
+// less than a mebibyte, while keeping it would cost every file of a release
+// of many small ones a file written and removed beside it.
+//
 // Kept bodies never pile up: a run keeps only those of files its list names
 // from the same URL, and lets go of each one once used, whatever came of it.
 #pragma once
@@ -18,6 +22,8 @@
 #include <string>
 #include <functional>
 #include <unordered_set>
+
+constexpr uint64_t kKeptFromBytes = 1024 * 1024;
 
 class KeptDownloads {
 public:

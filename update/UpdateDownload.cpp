@@ -251,7 +251,8 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
                               ", which cannot be staged safely"});
         run.installation.listed.push_back(name);
         const std::string_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
-        const bool keepsCuts = kept != nullptr && expected[i].size && expected[i].sha256;
+        const bool keepsCuts =
+            kept != nullptr && expected[i].size && *expected[i].size >= kKeptFromBytes && expected[i].sha256;
         if (staged.count(key) == 0 && isInPlace(run.installDirectory, name, expected[i])) {
             run.log.Line({"decision: ", name, " is in place with the listed size and hash, unchanged"});
             if (keepsCuts)

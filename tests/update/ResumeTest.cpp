@@ -23,8 +23,8 @@ using Lines = std::vector<std::string>;
 const char kDoneStatus[] = "1006 text 程序已经更新完成!(100%)";
 const char kFailedStatus[] = "1006 text 更新失败,请检测网络是否正常!";
 
-constexpr size_t kSize = 300 * 1024;
-constexpr size_t kCut = 120 * 1024;
+constexpr size_t kSize = 3 * 1024 * 1024;
+constexpr size_t kCut = 1024 * 1024;
 
 std::string releaseBytes()
 {
@@ -67,11 +67,12 @@ protected:
             }
         return ranges;
     }
-    // Serves the release, its list with or without size and hash, and
-    // `reply` for its file.
-    void serve(bool withSizeAndHash, Reply reply)
+    // Serves the release of the file `bytes` (file's, unless given), its
+    // list with or without size and hash, and `reply` for its file.
+    void serve(bool withSizeAndHash, Reply reply) { serve(withSizeAndHash, std::move(reply), file.bytes); }
+    void serve(bool withSizeAndHash, Reply reply, const std::string& bytes)
     {
-        ServeRelease("2.0.1.0", {file});
+        ServeRelease("2.0.1.0", {{"big.dat", bytes}});
         if (!withSizeAndHash)
             server.Route("/list.ini", Reply::Body("[Version]\r\nMaxF=1\r\nf1=" + server.Url("/files/big.dat") +
                                                   "\r\nVer=2.0.1.0\r\n"));
@@ -139,17 +140,30 @@ TEST_F(Resume, TheNextRunGoesOnFromWhatTheCutTransferKept)
     }
 }
 
-TEST_F(Resume, AFileWithoutSizeAndHashIsNeverKept)
+TEST_F(Resume, AFileWithoutSizeAndHashOrBelowAMebibyteIsNeverKept)
 {
-    WriteFile(served, file.bytes);
-    serve(false, Reply::StaticFileCutAfter(served, kCut));
-    EXPECT_EQ(testsupport::EndStatus(Run()), kFailedStatus);
-    EXPECT_EQ(namesIn(keptDirectory()), Lines{});
+    const std::string small(1024 * 1024 - 1, 's');
+    struct Row {
+        const char* what;
+        bool withSizeAndHash;
+        std::string bytes;
+    } rows[] = {
+        {"without size and hash", false, file.bytes},
+        {"a byte under a mebibyte", true, small},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(record, "[Version]\r\nVer=2.0.0.0\r\n");
+        WriteFile(served, row.bytes);
+        serve(row.withSizeAndHash, Reply::StaticFileCutAfter(served, row.bytes.size() / 2), row.bytes);
+        EXPECT_EQ(testsupport::EndStatus(Run()), kFailedStatus);
+        EXPECT_EQ(namesIn(keptDirectory()), Lines{});
 
-    const size_t before = server.Requests().size();
-    serve(false, Reply::StaticFile(served));
-    EXPECT_EQ(testsupport::EndStatus(Run()), kDoneStatus);
-    EXPECT_EQ(rangesSince(before), Lines{""});
+        const size_t before = server.Requests().size();
+        serve(row.withSizeAndHash, Reply::StaticFile(served), row.bytes);
+        EXPECT_EQ(testsupport::EndStatus(Run()), kDoneStatus);
+        EXPECT_EQ(rangesSince(before), Lines{""});
+    }
 }
 
 TEST_F(Resume, WhatIsKeptGoesWhenTheListNoLongerNamesIt)
