@@ -2,7 +2,11 @@
 // memory, and once as it would read stored, through the profile functions.
 // The file count, every entry's URL, size and hash, the version and the
 // expiry must come out the same, and the entries the run visits must be
-// exactly those the profile functions find among 1 to MaxF.
+// exactly those the profile functions find among 1 to MaxF. So must each
+// entry's smaller forms: the compressed file, and the patch against every
+// base the list's bytes spell after a '.', as the profile functions read
+// their three keys by name.
+#include "FileDigest.h"
 #include "ReleaseList.h"
 #include "win32_api.h"
 
@@ -14,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -75,6 +80,52 @@ void Expect(bool holds)
         std::abort();
 }
 
+// The bases a patch key of `data` may name: 64 hex digits after a '.', in
+// lower case, as a name compares; at most a few.
+std::vector<std::string> BasesIn(const std::string& data)
+{
+    std::vector<std::string> bases;
+    for (size_t dot = data.find('.'); dot != std::string::npos && bases.size() < 4; dot = data.find('.', dot + 1)) {
+        std::string hex = data.substr(dot + 1, 64);
+        for (char& c : hex)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (ParseSha256(hex))
+            bases.push_back(hex);
+    }
+    return bases;
+}
+
+// The profile functions' reading of a form: its three keys by name, the
+// run's rule over what they read.
+struct StoredOffer {
+    std::string url;
+    FileDigest form;
+    std::optional<crypto::Sha256Digest> base;
+};
+
+std::optional<StoredOffer> StoredForm(const std::string& url, const std::string& size, const std::string& hash,
+                                      std::optional<crypto::Sha256Digest> base)
+{
+    const std::optional<std::string> u = Stored(url);
+    const std::optional<std::string> s = Stored(size);
+    const std::optional<std::string> h = Stored(hash);
+    // A value a read cuts shows one byte longer than a read keeps, and so
+    // is refused alike.
+    const std::optional<OfferedForm> form = FormOf(u ? std::optional<std::string_view>(*u) : std::nullopt,
+                                                   s ? std::optional<std::string_view>(*s) : std::nullopt,
+                                                   h ? std::optional<std::string_view>(*h) : std::nullopt, base);
+    if (!form)
+        return std::nullopt;
+    return StoredOffer{*u, form->form, form->base};
+}
+
+void ExpectSameForm(const OfferedForm* run, const std::optional<StoredOffer>& stored)
+{
+    Expect((run != nullptr) == stored.has_value());
+    if (run != nullptr)
+        Expect(AsStoredRead(run->url) == stored->url && run->form == stored->form && run->base == stored->base);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -101,6 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Expect(AsStoredRead(entry.url) == Stored("f" + number));
         Expect(AsStoredRead(entry.values.size) == Stored("s" + number));
         Expect(AsStoredRead(entry.values.sha256) == Stored("h" + number));
+    }
+    const std::vector<std::string> bases = BasesIn(std::string(reinterpret_cast<const char*>(data), size));
+    for (const ListEntry& entry : list.entries) {
+        if (entry.number > kEntriesAsked)
+            break;
+        const std::string number = std::to_string(entry.number);
+        ExpectSameForm(list.CompressedForm(entry), StoredForm("z" + number, "zs" + number, "zh" + number, std::nullopt));
+        for (const std::string& base : bases) {
+            const std::string name = number + "." + base;
+            ExpectSameForm(list.PatchFrom(entry, *ParseSha256(base)),
+                           StoredForm("p" + name, "ps" + name, "ph" + name, ParseSha256(base)));
+        }
     }
     // And the run misses none of those the profile functions find.
     const int asked = std::min(*list.fileCount, kEntriesAsked);

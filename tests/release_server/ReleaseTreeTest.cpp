@@ -125,6 +125,7 @@ TEST_F(ReleaseTreeTest, AFileThatDoesNotChangeIsOneObjectForEveryVersion)
     Publish("2.0.1.0");
     const std::string earlierList = ReadFile(InSite("update/2.0.1.0/list.ini"));
     const ino_t codecObject = InodeOf(InSite(Object(codec, "codec.dll")));
+    const ino_t compressedObject = InodeOf(InSite(Object(codec, "codec.dll") + ".zst"));
 
     WriteFile(release_ / "player.dll", "player 2.0.2.0");
     WriteFile(release_ / "new.dll", "new in 2.0.2.0");
@@ -136,13 +137,15 @@ TEST_F(ReleaseTreeTest, AFileThatDoesNotChangeIsOneObjectForEveryVersion)
     EXPECT_TRUE(Contains(list, codecUrl)) << list;
     EXPECT_TRUE(Contains(earlierList, codecUrl)) << earlierList;
     EXPECT_EQ(InodeOf(InSite(Object(codec, "codec.dll"))), codecObject) << "stored once, never written again";
+    EXPECT_EQ(InodeOf(InSite(Object(codec, "codec.dll") + ".zst")), compressedObject) << "and its compressed form";
     EXPECT_EQ(ReadFile(InSite(Object("player 2.0.2.0", "player.dll"))), "player 2.0.2.0");
     EXPECT_EQ(ReadFile(InSite(Object("new in 2.0.2.0", "new.dll"))), "new in 2.0.2.0");
-    // Four objects: the codec, two players and the new file.
+    // Five objects: the codec, the codec compressed (the players are too
+    // small to gain from it), two players and the new file.
     size_t objects = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(InSite("update/files")))
         objects += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(objects, 4u);
+    EXPECT_EQ(objects, 5u);
     // The earlier version's list and files are where its clients fetch them.
     EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), earlierList);
     EXPECT_EQ(ReadFile(InSite(Object("player 2.0.1.0", "player.dll"))), "player 2.0.1.0");

@@ -13,7 +13,7 @@ const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
     "                            [--close-connections] [--allow-older] [--complete] [SIGNING]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [--allow-older]\n"
-    "                            [--complete] [SIGNING]\n"
+    "                            [--complete] [--patch-versions N] [SIGNING]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [--allow-older]\n"
     "                            [--complete] [SIGNING]\n"
     "       tavro-release-server --verify ROOT [--public-key TEXT]\n"
@@ -24,6 +24,7 @@ const char kUsage[] =
     "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
     "  GET /update/V/list.ini           the update list, naming <base URL>/update/V/files/NAME for each file\n"
     "  GET /update/V/files/NAME         the file NAME, byte for byte (Range and If-Range answered)\n"
+    "  GET /update/V/files/NAME.zst     the file compressed (zstd -19), when that saves a tenth\n"
     "where V is the version, with every byte but A-Z a-z 0-9 . - written as _XX (hex).\n"
     "  --dir DIR          the release: regular files only, named with A-Z a-z 0-9 . _ - alone\n"
     "  --version TEXT     the version offered (UTF-8; sent as GBK). Clients compare versions as\n"
@@ -44,10 +45,15 @@ const char kUsage[] =
     "                     each file once by its content, ROOT/update/files/<sha256>/NAME. The\n"
     "                     reply is written last; earlier versions stay in ROOT/update/. With\n"
     "                     --sign-key the tree is checked as --verify does before the reply\n"
-    "                     offers it\n"
+    "                     offers it. Beside each file: NAME.zst, the file compressed, when that\n"
+    "                     saves a tenth of it, and NAME.<sha256>.patch, a patch from the file of\n"
+    "                     that SHA-256 in an earlier version, when less than half of the file\n"
+    "  --patch-versions N with --write-tree: patches from the last N versions of the tree that\n"
+    "                     sort before this one (default 3, at most 100; 0: none)\n"
     "  --write-list FILE  write only the update list to FILE, print the version reply and exit\n"
     "  --verify ROOT      read the tree in ROOT as a client would: the reply, the list, its\n"
-    "                     signature and expiry, every file with its size and SHA-256; one line\n"
+    "                     signature and expiry, every file with its size and SHA-256, every form\n"
+    "                     the list offers decoded into its file; one line\n"
     "                     per finding, exit 0 only when a client would install the release\n"
     "  --public-key TEXT  the keys clients are built with, as UPDATE_PUBLIC_KEY takes them\n"
     "                     (without it, as a client built without a key)\n"
@@ -102,7 +108,10 @@ const TextOption kTextOptions[] = {
     {"--refresh", &Options::refreshRoot},
 };
 
-const char* const kNumberOptions[] = {"--port", "--valid-days"};
+const char* const kNumberOptions[] = {"--port", "--valid-days", "--patch-versions"};
+
+// More earlier versions than any client still runs.
+constexpr unsigned long kMostPatchVersions = 100;
 const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older", "--complete"};
 
 const TextOption* FindTextOption(const std::string& name)
@@ -129,6 +138,14 @@ std::string SetNumber(Options& options, const std::string& name, const std::stri
 {
     if (name == "--port")
         return ParseNumber(value, 65535, options.port) ? "" : "--port takes a port number from 0 to 65535, not " + value;
+    if (name == "--patch-versions") {
+        unsigned count = 0;
+        if (!ParseNumber(value, kMostPatchVersions, count))
+            return "--patch-versions takes a number of versions from 0 to " + std::to_string(kMostPatchVersions) +
+                   ", not " + value;
+        options.patchVersions = count;
+        return "";
+    }
     unsigned days = 0;
     if (!ParseNumber(value, kMostValidDays, days))
         return "--valid-days takes a number of days from 0 to " + std::to_string(kMostValidDays) + ", not " + value;
@@ -157,7 +174,8 @@ bool IsUnspecifiedAddress(const std::string& address)
 bool NamesARelease(const Options& options)
 {
     return !options.directory.empty() || !options.version.empty() || !options.baseUrl.empty() ||
-           !options.treeDirectory.empty() || !options.listFile.empty() || options.allowOlder || options.complete;
+           !options.treeDirectory.empty() || !options.listFile.empty() || options.allowOlder || options.complete ||
+           options.patchVersions;
 }
 
 bool Check(const Options& options)
@@ -183,6 +201,8 @@ bool Check(const Options& options)
         return Fail("--write-tree needs --base-url: the list holds the address of each file");
     if (!options.listFile.empty() && options.baseUrl.empty())
         return Fail("--write-list needs --base-url: the list holds the address of each file");
+    if (options.patchVersions && options.treeDirectory.empty())
+        return Fail("--patch-versions goes with --write-tree: patches are made from the versions a tree holds");
     if (options.validDays && options.signingKey.empty())
         return Fail("--valid-days needs --sign-key: only a signed list's expiry is checked");
     if (options.baseUrl.empty() && IsUnspecifiedAddress(options.bind))

@@ -23,6 +23,7 @@ struct Options {
     std::string listFile;       // set: write only the list there and print the reply
     std::string signingKey;     // set: the PEM file lists are signed with
     std::optional<unsigned> validDays;
+    std::optional<unsigned> patchVersions;  // with treeDirectory: patches from that many earlier versions
     std::string verifyRoot;   // set: check the tree there as a client would, and exit
     std::string publicKeys;   // with verifyRoot: the keys clients are built with
     std::string refreshRoot;  // set: sign the list the tree there offers anew, and exit

@@ -15,8 +15,22 @@
 #include "ReleaseTexts.h"
 #include "httpfixture/Server.h"
 
+#include <string>
+#include <vector>
+
 namespace release_server {
 
 void ServeRelease(httpfixture::Server& server, const Release& release, const ListSigning& signing = {});
+
+// A file's smaller form, held in memory, at its server path.
+struct ServedForm {
+    std::string path;
+    std::string bytes;
+};
+
+// The same with `list`, the release's list with its forms, and the forms
+// it names.
+void ServeRelease(httpfixture::Server& server, const Release& release, const ListSigning& signing,
+                  const update_list::UpdateList& list, const std::vector<ServedForm>& forms);
 
 }  // namespace release_server

@@ -1,10 +1,14 @@
 #include "ReleaseTree.h"
 
+#include "FormMaking.h"
 #include "PlacedFile.h"
+#include "ReleaseList.h"
 #include "ReleaseTexts.h"
+#include "TreeVersions.h"
 #include "VersionReply.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <set>
@@ -222,6 +226,134 @@ void SyncDeepestFirst(const std::set<fs::path>& directories)
         SyncDirectory(directory);
 }
 
+// The tree's list of this release when it is this very release, its forms
+// taken over: the list a publishing run again offers, with nothing made.
+std::optional<update_list::UpdateList> SameReleaseAgain(const fs::path& listPath, const update_list::UpdateList& list)
+{
+    if (!fs::is_regular_file(fs::symlink_status(listPath)))
+        return std::nullopt;
+    const std::optional<std::string> text = ReadRegularFile(listPath.string());
+    if (!text)
+        return std::nullopt;
+    const ::ReleaseList published = ReadReleaseList(*text);
+    if (published.entries.size() != list.files.size())
+        return std::nullopt;
+    update_list::UpdateList again = list;
+    for (size_t i = 0; i < again.files.size(); ++i) {
+        const ListEntry& entry = published.entries[i];
+        if (entry.number != static_cast<int>(i + 1))
+            return std::nullopt;
+        for (uint32_t f = entry.firstForm; f < entry.firstForm + entry.formCount; ++f) {
+            const OfferedForm& form = published.forms[f];
+            again.files[i].forms.push_back({std::string(form.url), form.form.size, update_list::HexOf(form.form.sha256),
+                                            form.base ? update_list::HexOf(*form.base) : ""});
+        }
+    }
+    return TextWithoutExpiry(again) == update_list::WithoutValidityLines(*text) ? std::optional(again) : std::nullopt;
+}
+
+void Warn(const std::string& warning)
+{
+    std::fprintf(stderr, "tavro-release-server: warning: %s\n", warning.c_str());
+}
+
+// One file of the release and where its forms go.
+struct FormsOfFile {
+    const fs::path& root;
+    const Release& release;
+    const std::string& name;
+    const std::string& bytes;
+    FileDigest digest;
+    std::string sha256;  // digest's, in hex
+};
+
+// The form of `file` at `target`, the tree's when it holds one, which must
+// turn into the file, else `make`'s when it is worth offering; nullopt
+// when there is none to offer.
+std::optional<update_list::ListedForm> FormAt(const FormsOfFile& file, const std::string& formName,
+                                             const std::string* base, const std::string& baseSha256,
+                                             const std::function<std::optional<std::string>()>& make)
+{
+    const std::string serverPath = ContentFilePath(file.sha256, formName);
+    const std::string url = file.release.baseUrl + serverPath;
+    if (url.size() > kLongestListValue)
+        return std::nullopt;  // a URL no client reads whole, and no list offers
+    const fs::path target = InTree(file.root, serverPath);
+    std::optional<std::string> form;
+    if (fs::exists(fs::symlink_status(target))) {
+        form = ReadRegularFile(target.string());
+        if (!form || DecodedForm(*form, base, file.digest) != FormResult::Ok)
+            throw std::runtime_error(target.string() + " does not turn into the file its name says, so every "
+                                     "client that fetches it fetches the file again; remove it and publish again");
+    } else {
+        form = make();
+        if (!form)
+            return std::nullopt;
+        PlaceText(target, *form);
+    }
+    const update_list::ListedFile described = update_list::DescribedFile(url, *form);
+    return update_list::ListedForm{url, *described.size, *described.sha256, baseSha256};
+}
+
+// The forms of the release's file `index`: compressed, and a patch from
+// each of `earlier` that holds a file of its name with other bytes, each
+// written into the tree beside the file, unless the tree holds it.
+std::vector<update_list::ListedForm> MakeForms(const fs::path& root, const Release& release, size_t index,
+                                               const update_list::ListedFile& listed,
+                                               const std::vector<const TreeVersion*>& earlier)
+{
+    const std::string& name = release.fileNames[index];
+    const fs::path source = fs::path(release.directory) / name;
+    const std::optional<std::string> bytes = ReadRegularFile(source.string());
+    const FileDigest digest = bytes ? DigestOfBytes(*bytes) : FileDigest{};
+    if (!bytes || digest.size != *listed.size || update_list::HexOf(digest.sha256) != *listed.sha256)
+        throw std::runtime_error(source.string() + " changed while it was published: publish it again");
+    const FormsOfFile file{root, release, name, *bytes, digest, *listed.sha256};
+
+    std::vector<update_list::ListedForm> forms;
+    if (auto form = FormAt(file, CompressedFormName(name), nullptr, "", [&]() -> std::optional<std::string> {
+            std::string made = CompressedForm(*bytes);
+            return CompressedWorthOffering(made.size(), bytes->size()) ? std::optional(std::move(made)) : std::nullopt;
+        }))
+        forms.push_back(std::move(*form));
+
+    std::set<std::string> bases;
+    for (const TreeVersion* version : earlier) {
+        // The entry a client installs under this name: the one named last.
+        std::optional<NamedFile> named;
+        std::string_view url;
+        for (const ListEntry& entry : version->list.entries)
+            if (const std::optional<NamedFile> file = NamedFileOf(entry); file && file->name == name) {
+                named = file;
+                url = entry.url;
+            }
+        if (!named || named->digest == digest)
+            continue;
+        const std::string baseSha256 = update_list::HexOf(named->digest.sha256);
+        if (!bases.insert(baseSha256).second)
+            continue;
+        const std::string basePath = StoredFileOf(root.string(), url);
+        const std::optional<std::string> base = basePath.empty() ? std::nullopt : ReadRegularFile(basePath);
+        if (!base || DigestOfBytes(*base) != named->digest) {
+            Warn("no patch from " + name + " of version " + version->version + ": " +
+                 (basePath.empty() ? std::string(url) : basePath) + " is not the file its list names");
+            continue;
+        }
+        if (auto form = FormAt(file, PatchFormName(name, baseSha256), &*base, baseSha256,
+                               [&]() -> std::optional<std::string> {
+                                   std::string made = PatchForm(*base, *bytes);
+                                   return PatchWorthOffering(made.size(), bytes->size()) ? std::optional(std::move(made))
+                                                                                        : std::nullopt;
+                               }))
+            forms.push_back(std::move(*form));
+    }
+    // In the order a list reads them back (ReleaseList.h).
+    std::sort(forms.begin(), forms.end(), [](const update_list::ListedForm& a, const update_list::ListedForm& b) {
+        return a.base < b.base;
+    });
+    return forms;
+}
+
 }  // namespace
 
 std::optional<EarlierVersion> VersionOnOffer(const std::string& root)
@@ -236,7 +368,7 @@ std::optional<EarlierVersion> VersionOnOffer(const std::string& root)
 }
 
 void WriteReleaseTree(const Release& release, const std::string& rootText, const ListSigning& signing,
-                      const std::function<void()>& beforeOffer)
+                      const std::function<void()>& beforeOffer, unsigned patchVersions)
 {
     // Without a trailing separator, so that each path below it names the
     // root by the same components.
@@ -247,20 +379,33 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
     const fs::path listPath = InTree(root, ListPath(release));
     const Layout layout = LayoutInTree(listPath, byVersion);
     const update_list::UpdateList list = ListIn(byVersion, release, layout);
+    // The same release again offers what it offered; a version new to the
+    // tree gets its forms made, and one with other contents is refused.
+    const std::optional<update_list::UpdateList> again = SameReleaseAgain(listPath, list);
+    const bool makeForms = !again && layout == Layout::ByContent && !fs::exists(fs::symlink_status(listPath));
+    update_list::UpdateList offered = again.value_or(list);
     std::vector<Placement> placements;
     for (size_t i = 0; i < release.fileNames.size(); ++i)
         placements.push_back({InTree(root, list.files[i].url.substr(release.baseUrl.size())),
                               fs::path(release.directory) / release.fileNames[i], ""});
-    placements.push_back({listPath, "", ListTextAt(list, signing, std::time(nullptr)), true});
+    placements.push_back({listPath, "", ListTextAt(offered, signing, std::time(nullptr)), true});
     CheckWhatIsThere(placements, release, byVersion, layout, rootText);
 
     // The files first, each directory of theirs on disk before the list
-    // that names them; the list last but for the reply.
+    // that names them, then their forms beside them; the list last but
+    // for the reply.
     std::set<fs::path> touched;
     for (const Placement& placement : placements)
         MakeDirectoriesDown(root, placement.target.parent_path(), touched);
     for (size_t i = 0; i + 1 < placements.size(); ++i)
         Place(placements[i]);
+    if (makeForms) {
+        const std::vector<TreeVersion> versions = VersionsInTree(root.string());
+        const std::vector<const TreeVersion*> earlier = LastVersionsBefore(versions, release.version, patchVersions);
+        for (size_t i = 0; i < offered.files.size(); ++i)
+            offered.files[i].forms = MakeForms(root, release, i, offered.files[i], earlier);
+        placements.back().text = ListTextAt(offered, signing, std::time(nullptr));
+    }
     SyncDeepestFirst(touched);
     Place(placements.back());
     SyncDeepestFirst({listPath.parent_path(), root / "update", root});

@@ -4,8 +4,17 @@
 //                                    ignores the query of /index.asp?action=Auto)
 //   update/<segment>/list.ini        the update list of a version
 //   update/files/<sha256>/NAME       each file, by its content and name
+//   update/files/<sha256>/NAME.zst   the file compressed, when that saves
+//                                    at least a tenth of it
+//   update/files/<sha256>/NAME.<base>.patch
+//                                    a patch that turns the file NAME whose
+//                                    SHA-256 is <base> into this one, when
+//                                    it is less than half of the file
 // with <segment> the version's directory name (VersionSegment.h) and
-// <sha256> the file's 64 lower-case hex digits. A file that several
+// <sha256> the file's 64 lower-case hex digits. A version's list offers
+// each form of its files (ReleaseList.h, FormMaking.h): a patch from each
+// of the last versions the tree holds, as clients order versions, that
+// sort before the new one and hold a file of that name with other bytes. A file that several
 // versions share is stored once, and no stored file ever changes. A version
 // written with its files in update/<segment>/files/NAME, as trees were
 // before, keeps them there when it is written again.
@@ -16,7 +25,10 @@
 // a version whose list or files are not all there. An earlier version's
 // list and files are left as they are: a client that read its reply before
 // the switch still finds them. Writing the same release again signs its
-// list anew, with a new expiry.
+// list anew, with a new expiry, and offers the forms it offered; it makes
+// none. A form, once in the tree, is never written again: one the tree
+// holds already is offered as it is, once it has been decoded into the
+// file its name says.
 #pragma once
 
 #include "Release.h"
@@ -28,6 +40,9 @@
 #include <string>
 
 namespace release_server {
+
+// Most clients update from one of the last few versions.
+constexpr unsigned kDefaultPatchVersions = 3;
 
 // The version `root`'s reply offers now, as clients read it, with a clause
 // naming the reply; nullopt when the tree has no reply. Throws
@@ -42,7 +57,9 @@ std::optional<EarlierVersion> VersionOnOffer(const std::string& root);
 // (VersionOnOffer, VersionOrder.h).
 // `beforeOffer`, when given, runs once the files and the list are on disk,
 // before the reply offers them; what it throws leaves the reply as it was.
+// `patchVersions`: from how many of the versions before this one patches
+// are made; 0 makes none.
 void WriteReleaseTree(const Release& release, const std::string& root, const ListSigning& signing = {},
-                      const std::function<void()>& beforeOffer = {});
+                      const std::function<void()>& beforeOffer = {}, unsigned patchVersions = kDefaultPatchVersions);
 
 }  // namespace release_server

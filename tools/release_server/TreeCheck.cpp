@@ -3,10 +3,12 @@
 #include "Decimal.h"
 #include "ExpectedFile.h"
 #include "FileDigest.h"
+#include "FormMaking.h"
 #include "InstallableName.h"
 #include "ListSignature.h"
 #include "ReleaseList.h"
 #include "TransferLimits.h"
+#include "TreeVersions.h"
 #include "UpdateListRules.h"
 #include "VersionOrder.h"
 #include "VersionReply.h"
@@ -159,12 +161,80 @@ void CheckExpiry(const ListValues& values, bool keyed, int64_t now, std::vector<
         findings.push_back(Fine(when));
 }
 
+// A base of a patch the tree holds: the file of that SHA-256 beside which
+// a list names it, under the name the patch is for.
+std::string BaseInTree(const std::string& root, const std::vector<TreeVersion>& versions, const std::string& name,
+                       const crypto::Sha256Digest& base)
+{
+    for (const TreeVersion& version : versions)
+        for (const ListEntry& entry : version.list.entries)
+            if (const std::optional<NamedFile> file = NamedFileOf(entry);
+                file && file->name == name && file->digest.sha256 == base)
+                return StoredFileOf(root, entry.url);
+    return "";
+}
+
+// Each form the entry offers, as a client that takes it: in the tree with
+// its size and SHA-256, and decoded by the client's decoder, against its
+// base for a patch, into exactly the entry's file. A form that fails costs
+// a client the form's bytes, then it fetches the file whole; so it is an
+// error all the same, since the list promises it.
+size_t CheckForms(const std::string& root, const TreeList& tree, const ::ReleaseList& list, const ListEntry& entry,
+                  const std::string& key, const std::string& name, const FileDigest& file,
+                  const std::vector<TreeVersion>& versions, std::vector<Finding>& findings)
+{
+    size_t good = 0;
+    for (uint32_t i = entry.firstForm; i < entry.firstForm + entry.formCount; ++i) {
+        const OfferedForm& form = list.forms[i];
+        const std::string what = form.base ? "the patch of " + key + " from " + Sha256Text(*form.base)
+                                           : "the compressed form of " + key;
+        const std::string path = PathInTree(root, tree.baseUrl, std::string(form.url));
+        if (path.empty()) {
+            findings.push_back(Error(what + " is " + std::string(form.url) + ", which is not in this tree (" +
+                                     tree.baseUrl + "/...)"));
+            continue;
+        }
+        const std::optional<std::string> bytes = ReadRegularFile(path);
+        if (!bytes) {
+            findings.push_back(Error(path + " (" + what + ") is missing or cannot be read: clients fetch it in "
+                                     "vain, then the file whole"));
+            continue;
+        }
+        if (DigestOfBytes(*bytes) != form.form) {
+            findings.push_back(Error(path + " (" + what + ") is not the form whose size and SHA-256 the list "
+                                     "names: clients refuse it and fetch the file whole"));
+            continue;
+        }
+        std::optional<std::string> base;
+        if (form.base) {
+            const std::string basePath = BaseInTree(root, versions, name, *form.base);
+            base = basePath.empty() ? std::nullopt : ReadRegularFile(basePath);
+            if (!base || DigestOfBytes(*base).sha256 != *form.base) {
+                findings.push_back(Warning(what + " is not checked: the tree holds no " + name + " of that SHA-256 "
+                                           "that a list names"));
+                continue;
+            }
+        }
+        const FormResult decoded = DecodedForm(*bytes, base ? &*base : nullptr, file);
+        if (decoded != FormResult::Ok) {
+            findings.push_back(Error(path + " (" + what + ") does not decode into the file the list names (" +
+                                     FormResultName(decoded) + "): clients fetch the file whole after it"));
+            continue;
+        }
+        ++good;
+    }
+    return good;
+}
+
 // Each entry as a client stages it: its URL, its name, its size and hash,
 // and the file the tree holds at that URL.
-void CheckFiles(const std::string& root, const TreeList& tree, const ReleaseList& list, const std::string& publicKeys,
+void CheckFiles(const std::string& root, const TreeList& tree, const ::ReleaseList& list, const std::string& publicKeys,
                 std::vector<Finding>& findings)
 {
     size_t matched = 0;
+    size_t forms = 0;
+    size_t goodForms = 0;
+    std::optional<std::vector<TreeVersion>> versions;  // read once a patch is to be checked
     int previous = 0;
     std::map<std::string, std::string> byName;  // folded name, the first entry's key
     for (const ListEntry& entry : list.entries) {
@@ -228,6 +298,12 @@ void CheckFiles(const std::string& root, const TreeList& tree, const ReleaseList
             continue;
         }
         ++matched;
+        if (entry.formCount > 0) {
+            if (!versions)
+                versions = VersionsInTree(root);
+            forms += entry.formCount;
+            goodForms += CheckForms(root, tree, list, entry, key, name, *digest, *versions, findings);
+        }
     }
     if (list.fileCount && previous < *list.fileCount && !list.entries.empty())
         findings.push_back(Warning("the list counts " + std::to_string(*list.fileCount) + " files (MaxF) and names " +
@@ -237,6 +313,9 @@ void CheckFiles(const std::string& root, const TreeList& tree, const ReleaseList
     else if (matched == list.entries.size())
         findings.push_back(Fine(std::to_string(matched) + (matched == 1 ? " file is" : " files are") +
                                 " in the tree, each as its entry names it"));
+    if (forms > 0 && goodForms == forms)
+        findings.push_back(Fine(std::to_string(forms) + (forms == 1 ? " smaller form is" : " smaller forms are") +
+                                " in the tree, each decoding into its file"));
 }
 
 }  // namespace
@@ -301,7 +380,7 @@ std::vector<Finding> CheckList(const std::string& root, const TreeList& tree, co
                                const std::string& publicKeys, int64_t now, bool olderAllowed)
 {
     std::vector<Finding> findings;
-    const ReleaseList list = ReadReleaseList(listBytes);
+    const ::ReleaseList list = ReadReleaseList(listBytes);
     if (!list.fileCount) {
         findings.push_back(Error(tree.listPath + " has no MaxF in section Version: clients take it for no update list"));
         return findings;

@@ -3,6 +3,7 @@
 // server; signs the lists with the publisher's key when given one.
 #include "BaseUrl.h"
 #include "CommandLine.h"
+#include "FormMaking.h"
 #include "PlacedFile.h"
 #include "Release.h"
 #include "ReleaseRoutes.h"
@@ -113,7 +114,8 @@ void WriteTree(const Options& options)
                                "the version as written, which " + options.treeDirectory +
                                    "/index.asp therefore does not offer,");
         };
-    WriteReleaseTree(release, options.treeDirectory, signing.lists, check);
+    WriteReleaseTree(release, options.treeDirectory, signing.lists, check,
+                     options.patchVersions.value_or(kDefaultPatchVersions));
     std::printf("%s/index.asp offers %s: %s\n", options.treeDirectory.c_str(), options.version.c_str(),
                 ListUrl(release).c_str());
 }
@@ -183,7 +185,9 @@ void Serve(const Options& options)
     const std::string address = BaseUrlOf(options.bind, server.Port());
     const Release release = CheckedRelease(options, options.baseUrl.empty() ? address : options.baseUrl);
     LogRequestsToStdout(server);
-    ServeRelease(server, release, signing);
+    std::vector<ServedForm> forms;
+    const update_list::UpdateList list = ListWithServedForms(release, forms);
+    ServeRelease(server, release, signing, list, forms);
     std::printf("listening on %s\n", address.c_str());
     std::fflush(stdout);
     int received = 0;

@@ -59,6 +59,13 @@ std::string ListText(const UpdateList& list)
             keys.emplace_back("s" + number, std::to_string(*file.size));
         if (file.sha256)
             keys.emplace_back("h" + number, *file.sha256);
+        for (const ListedForm& form : file.forms) {
+            const std::string name = form.base.empty() ? number : number + "." + form.base;
+            const std::string kind = form.base.empty() ? "z" : "p";
+            keys.emplace_back(kind + name, form.url);
+            keys.emplace_back(kind + "s" + name, std::to_string(form.size));
+            keys.emplace_back(kind + "h" + name, form.sha256);
+        }
     }
     if (list.version)
         keys.emplace_back("Ver", *list.version);

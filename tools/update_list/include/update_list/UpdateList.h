@@ -16,16 +16,31 @@
 
 namespace update_list {
 
+// A smaller form of a file, which a client may fetch instead and turn back
+// into the file: the file compressed, or a patch against the earlier
+// version of it whose SHA-256 is `base`. Its size and hash are its own.
+struct ListedForm {
+    std::string url;
+    uint64_t size = 0;
+    std::string sha256;  // 64 lower-case hex digits
+    std::string base;    // 64 lower-case hex digits; empty for the file compressed
+};
+
 // One file of an update. The client installs it under the text after the
 // last '/' of its URL, and checks the size and the hash that are given.
 struct ListedFile {
     std::string url;
     std::optional<uint64_t> size = std::nullopt;
     std::optional<std::string> sha256 = std::nullopt;  // 64 lower-case hex digits
+    // At most one form without a base, patches each with a base of its own.
+    std::vector<ListedForm> forms = {};
 };
 
 // Section "Version": "MaxF" the number of files; for each file in this
-// order "f<i>" its URL, "s<i>" its size in bytes and "h<i>" its SHA-256;
+// order "f<i>" its URL, "s<i>" its size in bytes and "h<i>" its SHA-256,
+// then its forms in their order: "z<i>", "zs<i>" and "zh<i>" for the file
+// compressed, "p<i>.B", "ps<i>.B" and "ph<i>.B" for a patch against the
+// file B (ReleaseList.h);
 // then "Ver", the version the client records once they are installed,
 // "Complete=1" when the list names every file of the product, and
 // "Expires", when a signed list stops being accepted. Old clients read
