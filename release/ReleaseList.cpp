@@ -137,6 +137,14 @@ const OfferedForm* ReleaseList::PatchFrom(const ListEntry& entry, const crypto::
     return nullptr;
 }
 
+bool ReleaseList::OffersPatch(const ListEntry& entry) const
+{
+    for (uint32_t i = entry.firstForm; i < entry.firstForm + entry.formCount; ++i)
+        if (forms[i].base)
+            return true;
+    return false;
+}
+
 namespace {
 
 // The entries of the numbers 1 to `fileCount`, their views into `list`,

@@ -88,6 +88,8 @@ struct ReleaseList {
     // The entry's patch against the file whose SHA-256 is `base`, when the
     // list offers one; nullptr when not.
     const OfferedForm* PatchFrom(const ListEntry& entry, const crypto::Sha256Digest& base) const;
+    // Whether the list offers the entry's file as a patch against any base.
+    bool OffersPatch(const ListEntry& entry) const;
 };
 
 // The form that these values name by the rule above (nullopt: none is

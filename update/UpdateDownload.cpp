@@ -7,6 +7,7 @@
 #include "HttpTransfer.h"
 #include "InstallPaths.h"
 #include "InstallableName.h"
+#include "EntryFetch.h"
 #include "KeptDownloads.h"
 #include "PathList.h"
 #include "PrivateDirectory.h"
@@ -154,75 +155,29 @@ void logPassedOver(UpdateRun& run, int after, int number)
                       " are not in the list, passed over"});
 }
 
-// Whether the installed file of `name` is already the entry's: a plain
-// file of exactly its size and SHA-256, read now, whatever its time stamps
-// say. An entry without both is never in place: it is fetched, as lists of
-// old name every file.
-bool isInPlace(const CString& installDirectory, const CString& name, const ExpectedFile& expected)
+// The installed file at `path` as far as the entry needs it: a plain
+// file's size and SHA-256, read now, whatever its time stamps say, when it
+// may be the entry's file (its size is the entry's) or the base of a patch
+// the list offers for it; nullopt otherwise. An entry without both size
+// and hash is never in place: it is fetched, as lists of old name every
+// file.
+std::optional<FileDigest> installedDigest(const CString& path, const ReleaseList& list, const ListEntry& entry,
+                                          const ExpectedFile& expected)
 {
     if (!expected.size || !expected.sha256)
-        return false;
-    const CString path = PathInDirectory(installDirectory, name);
+        return std::nullopt;
     const std::optional<durable::FileIdentity> identity = durable::IdentityOf(path);
-    return identity && identity->size == *expected.size &&
-           DigestOfFile(path) == FileDigest{*expected.size, *expected.sha256};
-}
-
-// What became of one file's transfer.
-struct Fetched {
-    bool arrived = false;
-    Refusal refusal = Refusal::None;  // why its check refused it
-    std::optional<FileDigest> digest;
-};
-
-Fetched fetched(const FileCheck& check, bool arrived)
-{
-    return {arrived, check.Verdict(), check.Digest()};
-}
-
-// A file the list names with size and hash, fetched so that a cut
-// transfer is kept for a later run (KeptDownloads.h), or gone on with
-// from what an earlier run kept. A file gone on with that fails its check
-// is fetched whole once more: the kept bytes may be what was wrong.
-Fetched fetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url, const CString& localPath,
-                         const ExpectedFile& expected)
-{
-    const std::string hash = Sha256Text(*expected.sha256);
-    const KeepingStarts starts = [&](const std::string& validator) { return kept.Starting(hash, url, validator); };
-    const KeptBody body = kept.Of(hash, url, *expected.size);
-    FileCheck check(expected);
-    TransferReport transfer;
-    Fetched outcome =
-        fetched(check, DownloadUrlKeepingCuts(url, localPath, kept.BodyPath(hash), body, starts, check, &transfer) == 0);
-    run.log.Request(url, transfer);
-    if (outcome.refusal != Refusal::None && transfer.continuedFrom > 0) {
-        run.log.Line({"decision: ", url, " went on from ", transfer.continuedFrom,
-                      " kept bytes and failed its check; it is fetched whole"});
-        kept.Forget(hash);
-        FileCheck whole(expected);
-        outcome = fetched(whole, DownloadUrlKeepingCuts(url, localPath, kept.BodyPath(hash), KeptBody(), starts, whole,
-                                                        &transfer) == 0);
-        run.log.Request(url, transfer);
-    }
-    if (outcome.arrived || outcome.refusal != Refusal::None)
-        kept.Forget(hash);
-    return outcome;
-}
-
-Fetched fetchWhole(UpdateRun& run, const CString& url, const CString& localPath, const ExpectedFile& expected)
-{
-    FileCheck check(expected);
-    TransferReport transfer;
-    const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, check, &transfer) == 0;
-    run.log.Request(url, transfer);
-    return fetched(check, arrived);
+    if (!identity || (identity->size != *expected.size && !list.OffersPatch(entry)))
+        return std::nullopt;
+    return DigestOfFile(path);
 }
 
 // Each entry the list holds, in order of its number. One whose URL does not
 // fit the buffer a read gives would fetch, and install, a file the list
-// never named. A file already in place is not fetched; any other is checked
-// against its entry's size and hash while it arrives, and appears in the
-// staging directory only when it matched. False once the run has ended.
+// never named. A file already in place is not fetched; any other comes in
+// the smallest form the list offers that the run can use, checked against
+// its entry's size and hash, and appears in the staging directory only
+// when it matched. False once the run has ended.
 bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected,
                          KeptDownloads* kept)
 {
@@ -253,7 +208,13 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         const std::string_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
         const bool keepsCuts =
             kept != nullptr && expected[i].size && *expected[i].size >= kKeptFromBytes && expected[i].sha256;
-        if (staged.count(key) == 0 && isInPlace(run.installDirectory, name, expected[i])) {
+        const CString installedPath = PathInDirectory(run.installDirectory, name);
+        const std::optional<FileDigest> installed =
+            staged.count(key) == 0 ? installedDigest(installedPath, list, entry, expected[i]) : std::nullopt;
+        const std::optional<FileDigest> wanted =
+            expected[i].size && expected[i].sha256 ? std::optional(FileDigest{*expected[i].size, *expected[i].sha256})
+                                                   : std::nullopt;
+        if (installed && installed == wanted) {
             run.log.Line({"decision: ", name, " is in place with the listed size and hash, unchanged"});
             if (keepsCuts)
                 kept->Forget(Sha256Text(*expected[i].sha256));
@@ -262,8 +223,12 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         }
         CString localPath;
         localPath.Format("%s%s", staging.GetString(), name.GetString());
-        const Fetched file = keepsCuts ? fetchKeepingCuts(run, *kept, url, localPath, expected[i])
-                                       : fetchWhole(run, url, localPath, expected[i]);
+        std::optional<Fetched> form;
+        if (wanted && entry.formCount > 0)
+            form = FetchSmallerForm(run, list, entry, name, *wanted, installed, installedPath, localPath);
+        const Fetched file = form             ? *form
+                             : keepsCuts ? FetchKeepingCuts(run, *kept, url, localPath, expected[i])
+                                         : FetchWhole(run, url, localPath, expected[i]);
         if (!file.arrived && file.refusal != Refusal::None)
             return refuse(run, file.refusal, {"the file ", name, " is not the one the list names"});
         if (!file.arrived)
