@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "FormMaking.h"
 #include "LoopbackEndpoint.h"
 #include "update_list/UpdateList.h"
 
@@ -145,6 +146,25 @@ std::function<void(const Setting&)> otherSignedRelease(const std::string& versio
     };
 }
 
+// The good list offering its first file compressed too, at
+// /files/<name>.zst, signed, then with `edit` made to it.
+std::function<void(const Setting&)> withFirstFileCompressed(
+    std::function<std::string(const Setting&, const std::string&)> edit)
+{
+    return [edit](const Setting& setting) {
+        const File& first = setting.release[0];
+        const std::string form = release_server::CompressedForm(first.bytes);
+        const std::string formPath = "/files/" + first.name + ".zst";
+        update_list::UpdateList list{{}, std::string(kOfferedVersion), now() + kHour};
+        for (const File& file : setting.release)
+            list.files.push_back(update_list::DescribedFile(setting.server.Url("/files/" + file.name), file.bytes));
+        const update_list::ListedFile described = update_list::DescribedFile("", form);
+        list.files[0].forms.push_back({setting.server.Url(formPath), *described.size, *described.sha256, ""});
+        publishGoodFiles(setting, edit(setting, update_list::SignedListText(update_list::ListText(list), setting.publisher)));
+        setting.server.Route(formPath, Reply::Body(form));
+    };
+}
+
 }  // namespace
 
 std::vector<Row> Rows()
@@ -154,6 +174,28 @@ std::vector<Row> Rows()
     return {
         {"a good signed release installs", [](const Setting& s) { publishGoodFiles(s, signedGoodList(s)); }, installs,
          installs},
+        {"a good signed release offering a file compressed",
+         withFirstFileCompressed([](const Setting&, const std::string& list) { return list; }), installs, installs},
+        {"a signed form's hash edited",
+         withFirstFileCompressed([](const Setting&, const std::string& list) {
+             return withValue(list, "zh1", update_list::DescribedFile("", "another file").sha256.value());
+         }),
+         refused, installs},
+        {"a signed form's URL edited to another file",
+         withFirstFileCompressed([](const Setting& s, const std::string& list) {
+             s.server.Route("/files/other.zst", Reply::Body("another file"));
+             return withValue(list, "z1", s.server.Url("/files/other.zst"));
+         }),
+         refused, installs},
+        {"a form added after signing",
+         [](const Setting& s) {
+             std::string list = signedGoodList(s);
+             const std::string form = "z1=" + s.server.Url("/files/a.zst") + "\r\nzs1=12\r\nzh1=" +
+                                      update_list::DescribedFile("", "another file").sha256.value() + "\r\n";
+             s.server.Route("/files/a.zst", Reply::Body("another file"));
+             publishGoodFiles(s, list.insert(list.find("\r\nVer=") + 2, form));
+         },
+         refused, installs},
         {"a byte flipped in a file", withFirstFile([](std::string& bytes) { bytes[bytes.size() / 2] ^= 0x01; }), refused,
          refused},
         {"a large file as signed", withLargeFirstFile([](std::string&) {}), installs, installs},
