@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "FormMaking.h"
+#include "MadeForms.h"
 #include "LoopbackEndpoint.h"
 #include "update_list/UpdateList.h"
 
@@ -153,7 +153,7 @@ std::function<void(const Setting&)> withFirstFileCompressed(
 {
     return [edit](const Setting& setting) {
         const File& first = setting.release[0];
-        const std::string form = release_server::CompressedForm(first.bytes);
+        const std::string form = made_forms::Make(first.bytes, {});
         const std::string formPath = "/files/" + first.name + ".zst";
         update_list::UpdateList list{{}, std::string(kOfferedVersion), now() + kHour};
         for (const File& file : setting.release)

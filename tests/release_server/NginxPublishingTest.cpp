@@ -185,7 +185,9 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     for (const std::string& request :
          std::vector<std::string>{"\"GET /index.asp?action=Auto HTTP/1.1\" 200", "\"GET /update/2.0.1.0/list.ini HTTP/1.1\" 200",
           "\"GET /" + StoredFile(root / "release/TAVROSetUp.exe", "TAVROSetUp.exe") + " HTTP/1.1\" 200",
-          "\"GET /" + StoredFile(root / "release/player.dll", "player.dll") + " HTTP/1.1\" 200"})
+          // player.dll compresses well, so the tree offers it compressed and
+          // the client takes that.
+          "\"GET /" + StoredFile(root / "release/player.dll", "player.dll") + ".zst HTTP/1.1\" 200"})
         EXPECT_TRUE(Contains(requests, request)) << request << " not in\n" << requests;
 
     // A cut download resumes from nginx as from the release server, and the
