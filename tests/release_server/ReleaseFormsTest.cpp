@@ -265,6 +265,34 @@ TEST_F(ReleaseForms, RepublishingOffersTheSameFormsAndOtherFilesAreRefused)
     EXPECT_EQ(ReadFile(InSite("update/2.0.2.0/list.ini")), list);
 }
 
+// A version published without patches gets them by being published again:
+// the list gains them, and nothing it named before is written anew.
+TEST_F(ReleaseForms, PatchesAreAddedToAPublishedVersionByPublishingItAgain)
+{
+    Publish("2.0.1.0", {{"player.dll", Edition(1)}});
+    const std::map<std::string, std::string> release = {{"player.dll", Edition(2)},
+                                                        {"readme.txt", Compressible(50000, 1)}};
+    Publish("2.0.2.0", release, 0);
+    const ClientList before = ListOf("2.0.2.0");
+    ASSERT_EQ(before.forms.size(), 1u) << "readme.txt compressed alone";
+    const ino_t compressed = InodeOf(AtUrl(before.forms[0].url));
+    const ino_t player = InodeOf(AtUrl(EntryOf(before, "player.dll").url));
+
+    Publish("2.0.2.0", release);
+    const ClientList after = ListOf("2.0.2.0");
+    const ListEntry& entry = EntryOf(after, "player.dll");
+    EXPECT_EQ(PatchBases(after, entry), std::set<std::string>{HexOf(Edition(1))});
+    const OfferedForm* patch = after.PatchFrom(entry, made_forms::DigestOf(Edition(1)).sha256);
+    ASSERT_NE(patch, nullptr);
+    EXPECT_EQ(Decoded(*patch, made_forms::DigestOf(Edition(2)), InSite("update/files/" + HexOf(Edition(1)) + "/player.dll")),
+              Edition(2));
+    const OfferedForm* readme = after.CompressedForm(EntryOf(after, "readme.txt"));
+    ASSERT_NE(readme, nullptr);
+    EXPECT_EQ(std::string(readme->url), std::string(before.forms[0].url));
+    EXPECT_EQ(InodeOf(AtUrl(readme->url)), compressed);
+    EXPECT_EQ(InodeOf(AtUrl(entry.url)), player);
+}
+
 // A form the tree holds already is offered as it is once it decodes into
 // its file; one that does not is named, and nothing offers the version.
 TEST_F(ReleaseForms, AFormInTheTreeThatIsNotItsFileIsRefused)

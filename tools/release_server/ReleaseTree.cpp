@@ -295,12 +295,16 @@ std::optional<update_list::ListedForm> FormAt(const FormsOfFile& file, const std
     return update_list::ListedForm{url, *described.size, *described.sha256, baseSha256};
 }
 
-// The forms of the release's file `index`: compressed, and a patch from
-// each of `earlier` that holds a file of its name with other bytes, each
-// written into the tree beside the file, unless the tree holds it.
+// The forms of the release's file `index`: those `listed` offers already,
+// then, for a version new to the tree, the file compressed, and a patch
+// from each of `earlier` that holds a file of its name with other bytes
+// and is not offered yet; each written into the tree beside the file,
+// unless the tree holds it. A version published before keeps what it
+// offers and gains patches only: whether compressing it pays was decided
+// then, from the same bytes.
 std::vector<update_list::ListedForm> MakeForms(const fs::path& root, const Release& release, size_t index,
                                                const update_list::ListedFile& listed,
-                                               const std::vector<const TreeVersion*>& earlier)
+                                               const std::vector<const TreeVersion*>& earlier, bool publishedBefore)
 {
     const std::string& name = release.fileNames[index];
     const fs::path source = fs::path(release.directory) / name;
@@ -310,14 +314,18 @@ std::vector<update_list::ListedForm> MakeForms(const fs::path& root, const Relea
         throw std::runtime_error(source.string() + " changed while it was published: publish it again");
     const FormsOfFile file{root, release, name, *bytes, digest, *listed.sha256};
 
-    std::vector<update_list::ListedForm> forms;
-    if (auto form = FormAt(file, CompressedFormName(name), nullptr, "", [&]() -> std::optional<std::string> {
-            std::string made = CompressedForm(*bytes);
-            return CompressedWorthOffering(made.size(), bytes->size()) ? std::optional(std::move(made)) : std::nullopt;
-        }))
-        forms.push_back(std::move(*form));
+    std::vector<update_list::ListedForm> forms = listed.forms;
+    if (!publishedBefore)
+        if (auto form = FormAt(file, CompressedFormName(name), nullptr, "", [&]() -> std::optional<std::string> {
+                std::string made = CompressedForm(*bytes);
+                return CompressedWorthOffering(made.size(), bytes->size()) ? std::optional(std::move(made))
+                                                                            : std::nullopt;
+            }))
+            forms.push_back(std::move(*form));
 
     std::set<std::string> bases;
+    for (const update_list::ListedForm& form : forms)
+        bases.insert(form.base);
     for (const TreeVersion* version : earlier) {
         // The entry a client installs under this name: the one named last.
         std::optional<NamedFile> named;
@@ -379,10 +387,11 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
     const fs::path listPath = InTree(root, ListPath(release));
     const Layout layout = LayoutInTree(listPath, byVersion);
     const update_list::UpdateList list = ListIn(byVersion, release, layout);
-    // The same release again offers what it offered; a version new to the
-    // tree gets its forms made, and one with other contents is refused.
+    // The same release again offers what it offered, and patches from
+    // earlier versions it does not offer yet; a version new to the tree
+    // gets its forms made, and one with other contents is refused.
     const std::optional<update_list::UpdateList> again = SameReleaseAgain(listPath, list);
-    const bool makeForms = !again && layout == Layout::ByContent && !fs::exists(fs::symlink_status(listPath));
+    const bool makeForms = layout == Layout::ByContent && (again || !fs::exists(fs::symlink_status(listPath)));
     update_list::UpdateList offered = again.value_or(list);
     std::vector<Placement> placements;
     for (size_t i = 0; i < release.fileNames.size(); ++i)
@@ -403,8 +412,12 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
         const std::vector<TreeVersion> versions = VersionsInTree(root.string());
         const std::vector<const TreeVersion*> earlier = LastVersionsBefore(versions, release.version, patchVersions);
         for (size_t i = 0; i < offered.files.size(); ++i)
-            offered.files[i].forms = MakeForms(root, release, i, offered.files[i], earlier);
-        placements.back().text = ListTextAt(offered, signing, std::time(nullptr));
+            offered.files[i].forms = MakeForms(root, release, i, offered.files[i], earlier, again.has_value());
+        std::string text = ListTextAt(offered, signing, std::time(nullptr));
+        // A list that gained patches is written even where the same one
+        // again would not be.
+        placements.back().needed |= text != placements.back().text;
+        placements.back().text = std::move(text);
     }
     SyncDeepestFirst(touched);
     Place(placements.back());
