@@ -23,14 +23,6 @@ const char kCopyFailedStatus[] = "更新失败,无法复制更新文件!";
 
 class ChangedFiles : public e2e::SmallReleaseFixture {
 protected:
-    std::string runToTheEnd()
-    {
-        const DialogProbe dialog = StartProgram();
-        EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
-        const std::string status = dialog.Text(IDC_STATUS);
-        EXPECT_TRUE(CloseProgram(dialog));
-        return status;
-    }
     // The files the server was asked for so far, by their names.
     std::vector<std::string> fetchedNames() const
     {
@@ -45,14 +37,14 @@ protected:
 TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetched)
 {
     NewInstallationOfTheOldFiles();
-    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    EXPECT_EQ(RunAndClose(), kDoneStatus);
     const size_t fetchedFirst = fetchedNames().size();
     EXPECT_EQ(fetchedFirst, 3u);
 
     // Offered again, as a later version with the same files: nothing to fetch.
     testsupport::WriteFile(BesideTheRecord("TAVROUpdate.ini"), "[Version]\r\nVer=2.0.0.0\r\n");
     testsupport::WriteFile(Installed(kSecondName), "changed behind the updater's back");
-    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    EXPECT_EQ(RunAndClose(), kDoneStatus);
     const std::vector<std::string> fetched = fetchedNames();
     EXPECT_EQ(std::vector<std::string>(fetched.begin() + static_cast<long>(fetchedFirst), fetched.end()),
               std::vector<std::string>{kSecondName});
@@ -62,7 +54,7 @@ TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetched)
 TEST_F(ChangedFiles, ACompleteReleaseRemovesWhatItNoLongerNamesOrIsUndoneWhole)
 {
     NewInstallationOfTheOldFiles();
-    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    EXPECT_EQ(RunAndClose(), kDoneStatus);
     testsupport::WriteFile(Installed("plugin.dll"), "the user's plug-in");
 
     // The next version: the same first two files, the skin dropped.
@@ -78,13 +70,13 @@ TEST_F(ChangedFiles, ACompleteReleaseRemovesWhatItNoLongerNamesOrIsUndoneWhole)
     HANDLE held = CreateFileA(Installed(kNewName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(runToTheEnd(), kCopyFailedStatus);
+    EXPECT_EQ(RunAndClose(), kCopyFailedStatus);
     EXPECT_EQ(RecordedVersion(), kNewVersion);
     EXPECT_EQ(InstalledNames(), (std::vector<std::string>{kFirstName, kSecondName, kNewName, "plugin.dll"}));
     EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});
     CloseHandle(held);
 
-    EXPECT_EQ(runToTheEnd(), kDoneStatus);
+    EXPECT_EQ(RunAndClose(), kDoneStatus);
     EXPECT_EQ(RecordedVersion(), "2.2.0.0");
     EXPECT_EQ(InstalledNames(), (std::vector<std::string>{kFirstName, kSecondName, "plugin.dll"}));
     EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});

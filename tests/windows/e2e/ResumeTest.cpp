@@ -29,26 +29,12 @@ constexpr size_t kCut = 1024 * 1024;
 
 class Resume : public e2e::UpdaterFixture {
 protected:
-    std::string runToTheEnd()
-    {
-        const e2e::DialogProbe dialog = StartProgram();
-        EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
-        const std::string status = dialog.Text(IDC_STATUS);
-        EXPECT_TRUE(CloseProgram(dialog));
-        return status;
-    }
-    static std::string temporaryDirectory()
-    {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        return temp;
-    }
     // The names in the run's working directory's "kept" directory.
     static Lines keptNames()
     {
         Lines names;
         std::error_code error;
-        for (const fs::directory_entry& work : fs::directory_iterator(temporaryDirectory(), error))
+        for (const fs::directory_entry& work : fs::directory_iterator(TemporaryDirectory(), error))
             if (work.path().filename().string().rfind("TAVROUpdate-", 0) == 0)
                 for (const fs::directory_entry& kept : fs::directory_iterator(work.path() / "kept", error))
                     names.push_back(kept.path().filename().string());
@@ -106,7 +92,7 @@ TEST_F(Resume, TheNextRunGoesOnFromWhatTheCutTransferKept)
             fs::last_write_time(served, written);
         }
         server.Route(filePath, Reply::StaticFileCutAfter(served, kCut));
-        EXPECT_EQ(runToTheEnd(), kFailedStatus);
+        EXPECT_EQ(RunAndClose(), kFailedStatus);
         const Lines kept = keptNames();
         ASSERT_EQ(kept.size(), 2u);
         EXPECT_EQ(kept[1], kept[0] + ".from");
@@ -115,9 +101,9 @@ TEST_F(Resume, TheNextRunGoesOnFromWhatTheCutTransferKept)
         fs::last_write_time(served, written);
         const size_t before = server.Requests().size();
         server.Route(filePath, row.rangeRefused ? Reply::RangeRefused(bytes) : Reply::StaticFile(served));
-        EXPECT_EQ(runToTheEnd(), kDoneStatus);
+        EXPECT_EQ(RunAndClose(), kDoneStatus);
         EXPECT_EQ(rangesSince(before), row.ranges);
-        const std::string log = testsupport::ReadFile(temporaryDirectory() + "TAVROUpdate.log");
+        const std::string log = RunLog();
         EXPECT_EQ(log.find(wentOn) != std::string::npos, row.continued) << log;
         EXPECT_TRUE(testsupport::ReadFile(Installed("big.dat")) == bytes);
         EXPECT_EQ(keptNames(), Lines{});

@@ -57,20 +57,6 @@ protected:
             paths.push_back(requests[i].path);
         return paths;
     }
-    std::string runToTheEnd()
-    {
-        const e2e::DialogProbe dialog = StartProgram();
-        EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
-        const std::string status = dialog.Text(IDC_STATUS);
-        EXPECT_TRUE(CloseProgram(dialog));
-        return status;
-    }
-    static std::string log()
-    {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        return testsupport::ReadFile(std::string(temp) + "TAVROUpdate.log");
-    }
 };
 
 TEST_F(SmallerForms, TheSmallestUsableFormIsTakenAndAnyFailureEndsInThePlainFile)
@@ -109,9 +95,9 @@ TEST_F(SmallerForms, TheSmallestUsableFormIsTakenAndAnyFailureEndsInThePlainFile
             testsupport::WriteFile(Installed("app.dat"), base);
         serve(row.forms);
         const size_t before = server.Requests().size();
-        EXPECT_EQ(runToTheEnd(), kDoneStatus);
+        EXPECT_EQ(RunAndClose(), kDoneStatus);
         EXPECT_EQ(filesRequestedSince(before), row.requested);
-        EXPECT_NE(log().find(row.logged), std::string::npos) << log();
+        EXPECT_NE(RunLog().find(row.logged), std::string::npos) << RunLog();
         EXPECT_TRUE(testsupport::ReadFile(Installed("app.dat")) == file);
         EXPECT_EQ(RecordedVersion(), "2.1.0.0");
     }

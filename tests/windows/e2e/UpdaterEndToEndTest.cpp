@@ -115,11 +115,9 @@ TEST_F(UpdaterRun, LeavesTheRunsLogInTheTemporaryDirectory)
 
     const DialogProbe dialog = RunToTheEnd();
     EXPECT_TRUE(CloseProgram(dialog));
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    const std::string log = ReadFile(std::string(temp) + "TAVROUpdate.log");
+    const std::string log = RunLog();
     for (const std::string& expected :
-         {", temporary directory \"" + std::string(temp) + "\", installed version \"2.0.0.0\"\r\n",
+         {", temporary directory \"" + TemporaryDirectory() + "\", installed version \"2.0.0.0\"\r\n",
           "\r\nGET \"" + setupUrl + "\": status 404, 0 bytes, ",
           std::string("\r\nend: failed: the file \"TAVROSetUp.exe\" did not arrive (after ")})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << "\nnot in:\n" << log;

@@ -122,6 +122,24 @@ bool UpdaterFixture::WaitForInstalled(const std::string& name) const
     return waitUntil(kRunTimeoutMs, [&] { return testsupport::Exists(Installed(name)); });
 }
 
+std::string UpdaterFixture::RunAndClose()
+{
+    const DialogProbe dialog = StartProgram();
+    EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
+    const std::string status = dialog.Text(IDC_STATUS);
+    EXPECT_TRUE(CloseProgram(dialog));
+    return status;
+}
+
+std::string UpdaterFixture::TemporaryDirectory()
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
+
+std::string UpdaterFixture::RunLog() { return testsupport::ReadFile(TemporaryDirectory() + "TAVROUpdate.log"); }
+
 std::string UpdaterFixture::RecordedVersion() const
 {
     char version[MAX_PATH] = {};

@@ -54,6 +54,13 @@ protected:
     bool WaitForFocus(const DialogProbe& dialog, int id) const;
     // Clicks Close; true once the program has ended with status 0.
     bool CloseProgram(const DialogProbe& dialog);
+    // A whole run: the program started, Start clicked, the end waited for
+    // and Close clicked; the status line's last text.
+    std::string RunAndClose();
+    // The temporary directory the program sees, ending with a separator,
+    // and the log of its last run there.
+    static std::string TemporaryDirectory();
+    static std::string RunLog();
     // Waits up to `timeoutMs` for the program to end by itself; its exit
     // status, or nothing when it is still running.
     std::optional<DWORD> WaitForProgramToEnd(DWORD timeoutMs = 60000);
