@@ -2,7 +2,9 @@
 
 #include "CFile.h"
 #include "Crypto.h"
+#include "FileCheck.h"
 #include "FileView.h"
+#include "StoredFileHash.h"
 
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -195,21 +198,58 @@ uint64_t FormDecoder::Written() const { return state_->written; }
 
 namespace {
 
-// The output file, hashed as its bytes pass.
+// The output file, hashed as its bytes pass: a large one behind them, as
+// a download is (FileCheck), so that decoding, which copies most of a
+// patched file from its base, does not wait for SHA-256.
 class HashedFile : public FormOutput {
 public:
-    bool Open(const CString& path) { return file_.Open(path, CFile::modeCreate | CFile::modeWrite) != FALSE; }
+    explicit HashedFile(uint64_t size) : hashesBehind_(size >= FileCheck::kHashBehindBytes) {}
+
+    bool Open(const CString& path)
+    {
+        path_ = path;
+        return file_.Open(path, CFile::modeCreate | CFile::modeWrite) != FALSE;
+    }
     bool Write(const char* bytes, size_t count) override
     {
-        hash_.Update(bytes, count);
-        return file_.Write(bytes, static_cast<UINT>(count)) != FALSE;
+        if (!hashBehind_)
+            hash_.Update(bytes, count);
+        if (!file_.Write(bytes, static_cast<UINT>(count)))
+            return false;
+        written_ += count;
+        if (hashBehind_)
+            hashBehind_->Stored(written_);
+        else if (hashesBehind_)
+            try {
+                hashBehind_.emplace(path_, hash_, written_);
+            } catch (const std::system_error&) {
+                hashesBehind_ = false;  // no thread to be had: hashed here, as a small file is
+            }
+        return true;
     }
-    bool Close() { return file_.Close() != FALSE; }
-    std::optional<crypto::Sha256Digest> Digest() { return hash_.Finish(); }
+    // The SHA-256 of all that was written, once it is hashed; nullopt when
+    // the file could not be read back for it.
+    std::optional<crypto::Sha256Digest> Digest()
+    {
+        if (hashBehind_ && !hashBehind_->Finish(written_))
+            return std::nullopt;
+        hashBehind_.reset();
+        return hash_.Finish();
+    }
+    // Lets go of the file, the hashing behind it stopped first.
+    bool Close()
+    {
+        hashBehind_.reset();
+        return file_.Close() != FALSE;
+    }
 
 private:
+    CString path_;
     CFile file_;
     crypto::Sha256 hash_;
+    bool hashesBehind_;
+    uint64_t written_ = 0;
+    std::optional<StoredFileHash> hashBehind_;
 };
 
 FormResult Decode(const CString& formPath, const char* base, size_t baseLength, const FileDigest& expected,
@@ -222,7 +262,7 @@ FormResult Decode(const CString& formPath, const char* base, size_t baseLength, 
     if (!formLength)
         return FormResult::FormUnreadable;
 
-    HashedFile output;
+    HashedFile output(expected.size);
     if (!output.Open(outputPath))
         return FormResult::CannotWrite;
     FormResult result = FormResult::Ok;

@@ -28,6 +28,12 @@ const std::string& Patch()
     return patch;
 }
 
+const std::string& LargePatch()
+{
+    static const std::string patch = Make(LargeNewFile(), {&LargeOldFile()});
+    return patch;
+}
+
 const std::string& Compressed()
 {
     static const std::string frame = Make(NewFile(), {});
@@ -135,7 +141,7 @@ TEST(FormDecoder, StopsWhenTheOutputRefusesBytes)
 
 namespace {
 
-enum class Base { None, Old, Stranger, Missing };
+enum class Base { None, Old, LargeOld, Stranger, Missing };
 
 struct FormCase {
     const char* name;
@@ -146,6 +152,7 @@ struct FormCase {
 };
 
 FileDigest NewEntry() { return DigestOf(NewFile()); }
+FileDigest LargeNewEntry() { return DigestOf(LargeNewFile()); }
 
 std::string Flipped(std::string bytes, size_t at)
 {
@@ -162,6 +169,8 @@ const FormCase kFormCases[] = {
      [] { return Make(NewFile(), {&OldFile(), false}); }, Base::Old, NewEntry, FormResult::Ok},
     {"an_empty_file_comes_from_an_empty_frame", [] { return Make("", {}); }, Base::None,
      [] { return DigestOf(""); }, FormResult::Ok},
+
+    {"a_large_patched_file_is_hashed_behind_its_writing", LargePatch, Base::LargeOld, LargeNewEntry, FormResult::Ok},
 
     {"a_patch_against_another_base_fails_its_checksum", Patch, Base::Stranger, NewEntry, FormResult::Corrupt},
     {"a_patch_against_another_base_without_a_checksum_fails_the_hash",
@@ -184,6 +193,10 @@ const FormCase kFormCases[] = {
      [] { return DigestOf(NewFile() + "x"); }, FormResult::TooShort},
     {"the_right_size_with_other_bytes", Compressed, Base::None,
      [] { return DigestOf(Flipped(NewFile(), 0)); }, FormResult::HashMismatch},
+    {"a_large_file_with_its_last_byte_other", LargePatch, Base::LargeOld,
+     [] { return DigestOf(Flipped(LargeNewFile(), LargeNewFile().size() - 1)); }, FormResult::HashMismatch},
+    {"a_large_patch_cut_in_half", [] { return LargePatch().substr(0, LargePatch().size() / 2); }, Base::LargeOld,
+     LargeNewEntry, FormResult::Corrupt},
 
     {"a_frame_cut_short", [] { return Compressed().substr(0, Compressed().size() - 1); }, Base::None, NewEntry,
      FormResult::Corrupt},
@@ -223,7 +236,9 @@ TEST_P(FormTable, GivesTheFileOrSaysWhyNotAndLeavesNoOutput)
     } else {
         const std::string base = dir / "file.old";
         if (row.base != Base::Missing)
-            WriteFile(base, row.base == Base::Old ? OldFile() : StrangerFile());
+            WriteFile(base, row.base == Base::Old        ? OldFile()
+                            : row.base == Base::LargeOld ? LargeOldFile()
+                                                         : StrangerFile());
         result = ApplyPatch(form.c_str(), base.c_str(), entry, output.c_str());
     }
 

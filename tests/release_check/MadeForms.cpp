@@ -58,6 +58,18 @@ const std::string& StrangerFile()
     return file;
 }
 
+const std::string& LargeOldFile()
+{
+    static const std::string file = Noise(6 * 1024 * 1024, 3);
+    return file;
+}
+
+const std::string& LargeNewFile()
+{
+    static const std::string file = Edited(LargeOldFile());
+    return file;
+}
+
 std::string Make(const std::string& file, const Making& making)
 {
     ZSTD_CCtx* cctx = ZSTD_createCCtx();

@@ -21,6 +21,10 @@ const std::string& OldFile();
 const std::string& NewFile();
 // Another file of the base's size, which no patch was made against.
 const std::string& StrangerFile();
+// The same pair at 6 MiB: an output this large is hashed behind its
+// writing, on a thread of its own.
+const std::string& LargeOldFile();
+const std::string& LargeNewFile();
 
 struct Making {
     const std::string* base = nullptr;  // a patch against it; nullptr: the file compressed
