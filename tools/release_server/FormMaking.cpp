@@ -36,6 +36,12 @@ std::string Frame(const std::string& file, const std::string* base)
     Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kFormLevel));
     Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1));
     Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 1));
+    // One worker thread, as zstd's command compresses: in the caller's
+    // thread the optimal parser (levels 16 and up) takes long-distance
+    // matches only as candidates, and keeps none into a base of 128 MiB
+    // or more, where a worker is handed them as matches.
+    if (ZSTD_cParam_getBounds(ZSTD_c_nbWorkers).upperBound >= 1)
+        Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, 1));
     if (base != nullptr) {
         Check(ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog,
                                      static_cast<int>(PatchWindowLog(base->size(), file.size()))));
