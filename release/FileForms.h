@@ -94,9 +94,11 @@ private:
 // The files behind a form: the form at `formPath` (one of this run's own
 // downloads), decoded into a file created at `outputPath` exclusively,
 // never through a link (CFile's modeCreate), which must end up with
-// `expected`'s size and SHA-256, hashed as it is written and never read
-// back. On any result but Ok the output is removed, whatever part of it
-// had been written.
+// `expected`'s size and SHA-256, hashed as it is written (a file of
+// FileCheck::kHashBehindBytes or more from where it is stored, on a thread
+// of its own, as a download is), never opened again to be judged. On any
+// result but Ok the output is removed, whatever part of it had been
+// written.
 FormResult DecompressFile(const CString& formPath, const FileDigest& expected, const CString& outputPath);
 // The same for a patch against the file at `basePath`. The base is read
 // while the patch is applied and must not be cut meanwhile (on Linux, a
