@@ -3,7 +3,10 @@
 // time and memory of applying a patch to a 256 MiB file against the time
 // of downloading that file whole from a loopback server. See README.md.
 #include "BenchProcess.h"
+#include "CFile.h"
+#include "FileCheck.h"
 #include "FileForms.h"
+#include "HttpTransfer.h"
 #include "FormMaking.h"
 #include "TreeVersions.h"
 #include "httpfixture/Server.h"
@@ -98,17 +101,58 @@ std::string Changed(std::string file)
     return file;
 }
 
+// Decoded bytes, counted by the decoder and kept nowhere.
+class Discarded : public FormOutput {
+public:
+    bool Write(const char*, size_t) override { return true; }
+};
+
+// `bytes` into a new file at `path` as the apply writes its output.
+bool WriteInPieces(const fs::path& path, const std::string& bytes)
+{
+    CFile file;
+    if (!file.Open(CString(path.string().c_str()), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    constexpr size_t kPiece = 128 * 1024;
+    for (size_t at = 0; at < bytes.size(); at += kPiece)
+        if (!file.Write(bytes.data() + at, static_cast<UINT>(std::min(kPiece, bytes.size() - at))))
+            return false;
+    return file.Close() != FALSE;
+}
+
+// The digest a child is given: the 32 bytes of the SHA-256 in the file at
+// `hashPath`, and the size in decimal.
+std::optional<FileDigest> GivenDigest(const char* hashPath, const char* size)
+{
+    const std::optional<std::string> sha256 = Read(hashPath);
+    if (!sha256 || sha256->size() != 32)
+        return std::nullopt;
+    FileDigest digest{};
+    digest.size = std::stoull(size);
+    std::copy(sha256->begin(), sha256->end(), digest.sha256.begin());
+    return digest;
+}
+
 // The child of each measured apply: the clients' ApplyPatch, which checks
 // the output's size and SHA-256 as it writes it.
+// --apply PATCH BASE HASHFILE SIZE OUTPUT
 int ApplyChild(char** argv)
 {
-    const std::optional<std::string> expected = Read(argv[4]);
-    if (!expected)
-        return 2;
-    FileDigest digest{};
-    digest.size = std::stoull(argv[5]);
-    std::copy(expected->begin(), expected->begin() + 32, digest.sha256.begin());
-    return ApplyPatch(CString(argv[2]), CString(argv[3]), digest, CString(argv[6])) == FormResult::Ok ? 0 : 1;
+    const std::optional<FileDigest> digest = GivenDigest(argv[4], argv[5]);
+    return digest && ApplyPatch(CString(argv[2]), CString(argv[3]), *digest, CString(argv[6])) == FormResult::Ok ? 0
+                                                                                                                  : 1;
+}
+
+// The child of each of the clients' own downloads of the file whole, with
+// the check of its size and SHA-256 as it arrives.
+// --download URL HASHFILE SIZE OUTPUT
+int DownloadChild(char** argv)
+{
+    const std::optional<FileDigest> digest = GivenDigest(argv[3], argv[4]);
+    if (!digest)
+        return 1;
+    FileCheck check(ExpectedFile{digest->size, digest->sha256});
+    return DownloadUrlToFile(argv[2], argv[5], kNoSizeLimit, check) == 0 ? 0 : 1;
 }
 
 void Pair(const std::string& oldPath, const std::string& newPath, const fs::path& scratch)
@@ -171,42 +215,68 @@ void Large(const fs::path& scratch)
             std::exit(1);
         }
     }
-    std::vector<double> applies;
-    long applyPeak = 0;
+    // Each round: the apply, curl and the client's own download, one after
+    // the other, each in a child of its own into a new output.
+    httpfixture::Server server;
+    server.Route("/large", httpfixture::Reply::File(newPath.string()));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/large";
+    const std::string size = std::to_string(digest.size);
+    struct Measured {
+        const char* what;
+        std::vector<std::string> command;
+        std::vector<double> seconds = {};
+        long peakKiB = 0;
+    } measured[] = {
+        {"apply our patch and check the result (ApplyPatch)",
+         {"/proc/self/exe", "--apply", patchPath.string(), basePath.string(), hashPath.string(), size, output.string()}},
+        {"download it whole, curl from a loopback server", {"curl", "-s", "-f", "-o", output.string(), url}},
+        {"download it whole and check it, the clients' DownloadUrlToFile",
+         {"/proc/self/exe", "--download", url, hashPath.string(), size, output.string()}},
+    };
+    // The apply's pieces, each alone in this process, its input in memory.
+    std::vector<double> hashing, decoding, writing;
     for (int round = 0; round < kRounds; ++round) {
-        fs::remove(output);
-        const Child apply = Run({"/proc/self/exe", "--apply", patchPath.string(), basePath.string(), hashPath.string(),
-                                 std::to_string(digest.size), output.string()});
-        if (!apply.ok) {
-            std::fprintf(stderr, "bench_forms: the patch did not apply\n");
-            std::exit(1);
-        }
-        applies.push_back(apply.seconds);
-        applyPeak = std::max(applyPeak, apply.peakKiB);
-    }
-    std::vector<double> downloads;
-    long curlPeak = 0;
-    {
-        httpfixture::Server server;
-        server.Route("/large", httpfixture::Reply::File(newPath.string()));
-        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/large";
-        for (int round = 0; round < kRounds; ++round) {
+        for (Measured& step : measured) {
             fs::remove(output);
-            const Child curl = Run({"curl", "-s", "-f", "-o", output.string(), url});
+            Run({"sync"});
+            const Child child = Run(step.command);
             std::error_code error;
-            if (!curl.ok || fs::file_size(output, error) != digest.size) {
-                std::fprintf(stderr, "bench_forms: curl did not download %s\n", url.c_str());
+            if (!child.ok || fs::file_size(output, error) != digest.size) {
+                std::fprintf(stderr, "bench_forms: %s failed\n", step.what);
                 std::exit(1);
             }
-            downloads.push_back(curl.seconds);
-            curlPeak = std::max(curlPeak, curl.peakKiB);
+            step.seconds.push_back(child.seconds);
+            step.peakKiB = std::max(step.peakKiB, child.peakKiB);
+        }
+        const std::optional<std::string> file = Read(newPath.string());
+        auto start = std::chrono::steady_clock::now();
+        const FileDigest hashed = DigestOfBytes(*file);
+        hashing.push_back(Seconds(start));
+
+        const std::optional<std::string> base = Read(basePath.string());
+        const std::optional<std::string> patch = Read(patchPath.string());
+        Discarded nowhere;
+        start = std::chrono::steady_clock::now();
+        FormDecoder decoder(digest.size, base->data(), base->size(), nowhere);
+        decoder.Take(patch->data(), patch->size());
+        const FormResult decoded = decoder.Finish();
+        decoding.push_back(Seconds(start));
+
+        fs::remove(output);
+        Run({"sync"});
+        start = std::chrono::steady_clock::now();
+        const bool written = WriteInPieces(output, *file);
+        writing.push_back(Seconds(start));
+        if (hashed != digest || decoded != FormResult::Ok || !written) {
+            std::fprintf(stderr, "bench_forms: a piece of the apply failed\n");
+            std::exit(1);
         }
     }
     for (const fs::path& path : {basePath, newPath, patchPath, hashPath, output})
         fs::remove(path);
 
-    const double apply = Median(applies);
-    const double download = Median(downloads);
+    const double apply = Median(measured[0].seconds);
+    const double download = Median(measured[1].seconds);
     // A patch that saves too little is never listed, so a client would
     // download the file whole: said here, as the apply is timed either way.
     std::printf("A generated file of 256 MiB (noise) and its next version, 5 small changes (%s bytes); "
@@ -215,10 +285,16 @@ void Large(const fs::path& scratch)
                 PatchWorthOffering(patchSize, digest.size) ? "offered to clients" : "NOT offered to clients",
                 patching, kRounds);
     std::printf("| 256 MiB, a small change | time | peak RSS |\n|---|---|---|\n");
-    std::printf("| apply our patch and check the result (ApplyPatch) | %.3f s | %.1f MiB |\n", apply, applyPeak / 1024.0);
-    std::printf("| download it whole, curl from a loopback server | %.3f s | %.1f MiB |\n", download,
-                curlPeak / 1024.0);
-    std::printf("| apply / download (aim < 1) | %.2f | |\n", download > 0 ? apply / download : 0);
+    for (const Measured& step : measured)
+        std::printf("| %s | %.3f s | %.1f MiB |\n", step.what, Median(step.seconds), step.peakKiB / 1024.0);
+    std::printf("| its pieces alone: SHA-256 of the file in memory | %.3f s | |\n", Median(hashing));
+    std::printf("| its pieces alone: decoding the patch, base and patch in memory, output discarded | %.3f s | |\n",
+                Median(decoding));
+    std::printf("| its pieces alone: writing the file, in the decoder's 128 KiB pieces (CFile) | %.3f s | |\n",
+                Median(writing));
+    std::printf("| apply / curl's download (aim < 1) | %.2f | |\n", download > 0 ? apply / download : 0);
+    std::printf("| apply / the clients' download | %.2f | |\n",
+                Median(measured[2].seconds) > 0 ? apply / Median(measured[2].seconds) : 0);
 }
 
 }  // namespace
@@ -227,6 +303,8 @@ int main(int argc, char** argv)
 {
     if (argc == 7 && std::string(argv[1]) == "--apply")
         return ApplyChild(argv);
+    if (argc == 6 && std::string(argv[1]) == "--download")
+        return DownloadChild(argv);
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: bench_forms OLD NEW [DIRECTORY]\n");
         return 2;
