@@ -50,8 +50,9 @@ Fetched FetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url
 }
 
 std::optional<Fetched> FetchSmallerForm(UpdateRun& run, const ReleaseList& list, const ListEntry& entry,
-                                        const CString& name, const FileDigest& wanted, const std::optional<FileDigest>& installed,
-                                        const CString& installedPath, const CString& localPath)
+                                        const CString& name, const FileDigest& wanted,
+                                        const std::optional<FileDigest>& installed, const CString& installedPath,
+                                        const CString& localPath)
 {
     const OfferedForm* patch = installed ? list.PatchFrom(entry, installed->sha256) : nullptr;
     const OfferedForm* form = patch != nullptr ? patch : list.CompressedForm(entry);
@@ -60,10 +61,11 @@ std::optional<Fetched> FetchSmallerForm(UpdateRun& run, const ReleaseList& list,
     const char* const what = patch != nullptr ? "the patch from the installed file" : "the compressed file";
     // One form at a time, in the run's own directory, gone once used.
     const CString formPath = run.workDirectory + "form";
-    const Fetched arrived = FetchWhole(run, textOf(form->url), formPath, ExpectedFile{form->form.size, form->form.sha256});
+    const Fetched arrived =
+        FetchWhole(run, textOf(form->url), formPath, ExpectedFile{form->form.size, form->form.sha256});
     if (!arrived.arrived) {
-        run.log.Line({"decision: ", what, " for ", name, arrived.refusal != Refusal::None ? " is not the one the list names" : " did not arrive",
-                      "; the file itself is fetched"});
+        const char* const why = arrived.refusal != Refusal::None ? " is not the one the list names" : " did not arrive";
+        run.log.Line({"decision: ", what, " for ", name, why, "; the file itself is fetched"});
         return std::nullopt;
     }
     const FormResult result = patch != nullptr ? ApplyPatch(formPath, installedPath, wanted, localPath)

@@ -15,8 +15,8 @@
 
 // What became of one file's fetch.
 struct Fetched {
-    bool arrived = false;             // the file is staged, checked
-    Refusal refusal = Refusal::None;  // why its check refused it
+    bool arrived = false;              // the file is staged, checked
+    Refusal refusal = Refusal::None;   // why its check refused it
     std::optional<FileDigest> digest;  // of the staged file
 };
 
@@ -37,5 +37,6 @@ Fetched FetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url
 // or when the one taken fails in any way (the log says why): the caller
 // then fetches the file itself, and nothing of the form is left.
 std::optional<Fetched> FetchSmallerForm(UpdateRun& run, const ReleaseList& list, const ListEntry& entry,
-                                        const CString& name, const FileDigest& wanted, const std::optional<FileDigest>& installed,
-                                        const CString& installedPath, const CString& localPath);
+                                        const CString& name, const FileDigest& wanted,
+                                        const std::optional<FileDigest>& installed, const CString& installedPath,
+                                        const CString& localPath);

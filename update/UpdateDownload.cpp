@@ -2,12 +2,11 @@
 
 #include "ExpectedFile.h"
 #include "DurableFiles.h"
-#include "FileCheck.h"
+#include "EntryFetch.h"
 #include "FileDigest.h"
 #include "HttpTransfer.h"
 #include "InstallPaths.h"
 #include "InstallableName.h"
-#include "EntryFetch.h"
 #include "KeptDownloads.h"
 #include "PathList.h"
 #include "PrivateDirectory.h"
@@ -226,7 +225,7 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         std::optional<Fetched> form;
         if (wanted && entry.formCount > 0)
             form = FetchSmallerForm(run, list, entry, name, *wanted, installed, installedPath, localPath);
-        const Fetched file = form             ? *form
+        const Fetched file = form        ? *form
                              : keepsCuts ? FetchKeepingCuts(run, *kept, url, localPath, expected[i])
                                          : FetchWhole(run, url, localPath, expected[i]);
         if (!file.arrived && file.refusal != Refusal::None)
