@@ -29,3 +29,5 @@ void WriteCurlConfig(const std::filesystem::path& file, const std::vector<std::s
 
 // The median of a measurement's rounds.
 double Median(std::vector<double> values);
+// A count with a comma between each three digits: "16,650,009".
+std::string Grouped(double value);

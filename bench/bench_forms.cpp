@@ -3,6 +3,7 @@
 // time and memory of applying a patch to a 256 MiB file against the time
 // of downloading that file whole from a loopback server. See README.md.
 #include "BenchProcess.h"
+#include "BenchRelease.h"
 #include "CFile.h"
 #include "FileCheck.h"
 #include "FileForms.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr int kRounds = 5;
 constexpr size_t kLargeSize = size_t{256} << 20;
 
-std::optional<std::string> Read(const std::string& path) { return ReadRegularFile(path); }
-
 bool Write(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,19 +44,6 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-std::string Grouped(uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<size_t>(at), ",");
-    return digits;
-}
 
 // The size of what zstd's command writes for `arguments`, or 0 when it fails.
 uint64_t CommandForm(std::vector<std::string> arguments, const fs::path& out)
@@ -124,7 +110,7 @@ bool WriteInPieces(const fs::path& path, const std::string& bytes)
 // `hashPath`, and the size in decimal.
 std::optional<FileDigest> GivenDigest(const char* hashPath, const char* size)
 {
-    const std::optional<std::string> sha256 = Read(hashPath);
+    const std::optional<std::string> sha256 = ReadRegularFile(hashPath);
     if (!sha256 || sha256->size() != 32)
         return std::nullopt;
     FileDigest digest{};
@@ -157,8 +143,8 @@ int DownloadChild(char** argv)
 
 void Pair(const std::string& oldPath, const std::string& newPath, const fs::path& scratch)
 {
-    const std::optional<std::string> base = Read(oldPath);
-    const std::optional<std::string> file = Read(newPath);
+    const std::optional<std::string> base = ReadRegularFile(oldPath);
+    const std::optional<std::string> file = ReadRegularFile(newPath);
     if (!base || !file) {
         std::fprintf(stderr, "bench_forms: cannot read %s or %s\n", oldPath.c_str(), newPath.c_str());
         std::exit(1);
@@ -248,13 +234,13 @@ void Large(const fs::path& scratch)
             step.seconds.push_back(child.seconds);
             step.peakKiB = std::max(step.peakKiB, child.peakKiB);
         }
-        const std::optional<std::string> file = Read(newPath.string());
+        const std::optional<std::string> file = ReadRegularFile(newPath.string());
         auto start = std::chrono::steady_clock::now();
         const FileDigest hashed = DigestOfBytes(*file);
         hashing.push_back(Seconds(start));
 
-        const std::optional<std::string> base = Read(basePath.string());
-        const std::optional<std::string> patch = Read(patchPath.string());
+        const std::optional<std::string> base = ReadRegularFile(basePath.string());
+        const std::optional<std::string> patch = ReadRegularFile(patchPath.string());
         Discarded nowhere;
         start = std::chrono::steady_clock::now();
         FormDecoder decoder(digest.size, base->data(), base->size(), nowhere);

@@ -235,14 +235,6 @@ struct Rounds {
     bool ok = true;
 };
 
-std::string Grouped(double value)
-{
-    std::string digits = std::to_string(static_cast<uint64_t>(value));
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<size_t>(at), ",");
-    return digits;
-}
-
 void Report(Client client, const Rounds& rounds)
 {
     const auto [fewestSeconds, mostSeconds] = std::minmax_element(rounds.seconds.begin(), rounds.seconds.end());
