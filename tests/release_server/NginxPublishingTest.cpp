@@ -212,3 +212,63 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
         EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-cache") << path;
     }
 }
+
+TEST(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFilesThroughAPatch)
+{
+    const std::string nginx = FindNginx();
+    if (nginx.empty())
+        GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh tests "
+                        "installs it";
+    TempDir root;
+    for (const char* directory : {"good", "bad", "nginx", "install", "config", "temp"})
+        fs::create_directory(root / directory);
+    // Bytes that do not compress, so that the patch is the only smaller form.
+    std::string good(200000, '\0');
+    uint32_t state = 12345;
+    for (char& byte : good)
+        byte = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    std::string bad = good;
+    bad.replace(5000, 12, "a bad change");
+    for (const auto& [release, player] : {std::pair{"good", good}, std::pair{"bad", bad}}) {
+        WriteFile(root / (std::string(release) + "/TAVROSetUp.exe"), "#!/bin/sh\n");
+        WriteFile(root / (std::string(release) + "/player.dll"), player);
+    }
+    const std::vector<std::string> tree = {"--base-url", "http://" + kLoopback, "--write-tree", root / "site"};
+    auto publish = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), RELEASE_SERVER_PROGRAM);
+        arguments.insert(arguments.end(), tree.begin(), tree.end());
+        return RunToEnd(arguments);
+    };
+    for (const auto& [release, version] : {std::pair{"good", "2.0.2.0"}, std::pair{"bad", "2.0.3.0"}}) {
+        const auto run = publish({"--dir", root / release, "--version", version});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    std::string site = ReplacedOnce(kSite, "listen 80;", "listen " + kLoopback + ";");
+    site = ReplacedOnce(site, "server_name update.tavro.example;", "server_name 127.0.0.1;");
+    site = ReplacedOnce(site, "root /srv/tavro;", "root " + root / "site" + ";");
+    Nginx server(nginx, root / "nginx", site);
+    ASSERT_EQ(server.Check(), "");
+    ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
+    auto update = [&] {
+        return RunToEnd({"/usr/bin/env", "-C", root / "install", "XDG_CONFIG_HOME=" + root / "config",
+                         "TMPDIR=" + root / "temp", "no_proxy=*", TAVRO_UPDATE_ONCE});
+    };
+    const auto onBad = update();
+    ASSERT_EQ(onBad.exitCode, 0) << onBad.out << onBad.err;
+    ASSERT_EQ(ReadFile(root / "install/player.dll"), bad);
+
+    const auto missing = publish({"--republish", "2.0.9.0", "--as", "2.0.3.1"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(Contains(missing.err, root / "site" + " holds no version 2.0.9.0")) << missing.err;
+    const auto again = publish({"--republish", "2.0.2.0", "--as", "2.0.3.1"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(Contains(again.out, "offers 2.0.3.1")) << again.out;
+    const auto back = update();
+
+    EXPECT_EQ(back.exitCode, 0) << back.out << back.err << ReadFile(server.AccessLog());
+    EXPECT_EQ(ReadFile(root / "install/player.dll"), good);
+    EXPECT_TRUE(Contains(ReadFile(root / "config/TAVROUpdate.ini"), "Ver=2.0.3.1\r\n"));
+    const std::string patch = "\"GET /" + StoredFile(root / "good/player.dll", "player.dll") + "." +
+                              *update_list::DescribedFile("", bad).sha256 + ".patch HTTP/1.1\" 200";
+    EXPECT_TRUE(Contains(ReadFile(server.AccessLog()), patch)) << patch << " not in\n" << ReadFile(server.AccessLog());
+}
