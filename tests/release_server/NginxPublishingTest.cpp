@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -66,6 +71,20 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds p
     return condition();
 }
 
+// Whether something accepts connections on 127.0.0.1:`port`.
+bool Accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return accepted;
+}
+
 // nginx in the foreground as a single process, with its pid file, logs and
 // temporary files in `directory`, serving `site` beside a default server.
 class Nginx {
@@ -97,7 +116,8 @@ public:
     bool Start()
     {
         process_ = std::make_unique<ChildProcess>(Command({}));
-        return WaitFor([&] { return fs::exists(directory_ + "/nginx.pid"); }, std::chrono::seconds(10));
+        return WaitFor([&] { return fs::exists(directory_ + "/nginx.pid") && Accepts(testsupport::kEndpointPort); },
+                       std::chrono::seconds(10));
     }
 
     ~Nginx()
@@ -124,6 +144,36 @@ private:
     std::string program_;
     std::unique_ptr<ChildProcess> process_;
 };
+
+// A certificate for localhost from an authority of the test's own, in
+// `directory`: authority.pem, site.pem and site.key.
+bool MakeCertificate(const std::string& directory)
+{
+    const std::string script =
+        "set -e; cd \"$0\"; "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout authority.key "
+        "-out authority.pem -days 2 -subj '/CN=TAVRO test authority' -addext basicConstraints=critical,CA:TRUE "
+        "-addext keyUsage=critical,keyCertSign,cRLSign; "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout site.key -out site.csr "
+        "-subj /CN=localhost; "
+        "printf 'subjectAltName=DNS:localhost\\nextendedKeyUsage=serverAuth\\n' > site.ext; "
+        "openssl x509 -req -in site.csr -CA authority.pem -CAkey authority.key -CAcreateserial -days 1 "
+        "-extfile site.ext -out site.pem";
+    return RunToEnd({"/bin/bash", "-c", script, directory}).exitCode == 0;
+}
+
+// The README's site as a test serves it: on the tests' loopback ports,
+// for the names the test's client uses, from `root`, with the
+// certificate MakeCertificate made in `certificates`.
+std::string TestSite(const std::string& root, const std::string& certificates)
+{
+    std::string site = ReplacedOnce(kSite, "listen 80;", "listen " + kLoopback + ";");
+    site = ReplacedOnce(site, "listen 443 ssl;", "listen 127.0.0.1:" + std::to_string(TAVRO_NGINX_HTTPS_PORT) + " ssl;");
+    site = ReplacedOnce(site, "server_name update.tavro.example;", "server_name 127.0.0.1 localhost;");
+    site = ReplacedOnce(site, "root /srv/tavro;", "root " + root + ";");
+    site = ReplacedOnce(site, "/etc/ssl/tavro/update.tavro.example.pem", certificates + "/site.pem");
+    return ReplacedOnce(site, "/etc/ssl/tavro/update.tavro.example.key", certificates + "/site.key");
+}
 
 // Where the tree stores the file at `path`, by its content.
 std::string StoredFile(const std::string& path, const std::string& name)
@@ -164,10 +214,8 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     const auto publish = RunToEnd({RELEASE_SERVER_PROGRAM, "--dir", root / "release", "--version", "2.0.1.0",
                                    "--base-url", "http://" + kLoopback, "--write-tree", root / "site"});
     ASSERT_EQ(publish.exitCode, 0) << publish.err;
-    std::string site = ReplacedOnce(kSite, "listen 80;", "listen " + kLoopback + ";");
-    site = ReplacedOnce(site, "server_name update.tavro.example;", "server_name 127.0.0.1;");
-    site = ReplacedOnce(site, "root /srv/tavro;", "root " + root / "site" + ";");
-    Nginx server(nginx, root / "nginx", site);
+    ASSERT_TRUE(MakeCertificate(root / "nginx"));
+    Nginx server(nginx, root / "nginx", TestSite(root / "site", root / "nginx"));
     ASSERT_EQ(server.Check(), "");
     ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
 
@@ -243,10 +291,8 @@ TEST(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFi
         const auto run = publish({"--dir", root / release, "--version", version});
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
-    std::string site = ReplacedOnce(kSite, "listen 80;", "listen " + kLoopback + ";");
-    site = ReplacedOnce(site, "server_name update.tavro.example;", "server_name 127.0.0.1;");
-    site = ReplacedOnce(site, "root /srv/tavro;", "root " + root / "site" + ";");
-    Nginx server(nginx, root / "nginx", site);
+    ASSERT_TRUE(MakeCertificate(root / "nginx"));
+    Nginx server(nginx, root / "nginx", TestSite(root / "site", root / "nginx"));
     ASSERT_EQ(server.Check(), "");
     ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
     auto update = [&] {
@@ -271,4 +317,35 @@ TEST(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFi
     const std::string patch = "\"GET /" + StoredFile(root / "good/player.dll", "player.dll") + "." +
                               *update_list::DescribedFile("", bad).sha256 + ".patch HTTP/1.1\" 200";
     EXPECT_TRUE(Contains(ReadFile(server.AccessLog()), patch)) << patch << " not in\n" << ReadFile(server.AccessLog());
+}
+
+TEST(NginxPublishing, TheSiteServesTheTreeOverHttpsToAClientThatTrustsItsAuthority)
+{
+    const std::string nginx = FindNginx();
+    if (nginx.empty())
+        GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh tests "
+                        "installs it";
+    TempDir root;
+    for (const char* directory : {"release", "nginx"})
+        fs::create_directory(root / directory);
+    WriteFile(root / "release/TAVROSetUp.exe", "#!/bin/sh\n");
+    const auto publish = RunToEnd({RELEASE_SERVER_PROGRAM, "--dir", root / "release", "--version", "2.0.1.0",
+                                   "--base-url", "https://localhost:" + std::to_string(TAVRO_NGINX_HTTPS_PORT),
+                                   "--write-tree", root / "site"});
+    ASSERT_EQ(publish.exitCode, 0) << publish.err;
+    ASSERT_TRUE(MakeCertificate(root / "nginx"));
+    Nginx server(nginx, root / "nginx", TestSite(root / "site", root / "nginx"));
+    ASSERT_EQ(server.Check(), "");
+    ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
+    const std::string reply = "https://localhost:" + std::to_string(TAVRO_NGINX_HTTPS_PORT) + "/index.asp?action=Auto";
+    ASSERT_TRUE(WaitFor([] { return Accepts(TAVRO_NGINX_HTTPS_PORT); }, std::chrono::seconds(10)));
+
+    // curl, over the same TLS library as the Linux client, once with the
+    // authority among those it trusts, once with the system's alone.
+    const auto trusting = RunToEnd({"/usr/bin/curl", "-sS", "--cacert", root / "nginx/authority.pem", reply});
+    const auto stranger = RunToEnd({"/usr/bin/curl", "-sS", reply});
+
+    EXPECT_EQ(trusting.exitCode, 0) << trusting.err;
+    EXPECT_EQ(trusting.out, ReadFile(root / "site/index.asp"));
+    EXPECT_EQ(stranger.exitCode, 60) << stranger.err;  // CURLE_PEER_FAILED_VERIFICATION
 }
