@@ -191,19 +191,40 @@ std::string Indented(const std::string& text)
     return indented;
 }
 
+// nginx serving a test's tree with the README's site, skipped where nginx
+// is not installed.
+class NginxPublishing : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (nginx_.empty())
+            GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh "
+                            "tests installs it";
+    }
+
+    // Serves `root`/site, with root/nginx for nginx's own files.
+    void StartServing(const TempDir& root)
+    {
+        fs::create_directories(root / "nginx");
+        ASSERT_TRUE(MakeCertificate(root / "nginx"));
+        server_ = std::make_unique<Nginx>(nginx_, root / "nginx", TestSite(root / "site", root / "nginx"));
+        ASSERT_EQ(server_->Check(), "");
+        ASSERT_TRUE(server_->Start()) << ReadFile(server_->ErrorLog());
+    }
+
+    const std::string nginx_ = FindNginx();
+    std::unique_ptr<Nginx> server_;
+};
+
 }  // namespace
 
-TEST(NginxPublishing, TheReadmeShowsTheSiteConfigurationAsItIs)
+TEST(NginxSiteText, TheReadmeShowsTheSiteConfigurationAsItIs)
 {
     EXPECT_TRUE(Contains(ReadFile(TAVRO_README), "\n" + Indented(kSite) + "\n")) << Indented(kSite);
 }
 
-TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
+TEST_F(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
 {
-    const std::string nginx = FindNginx();
-    if (nginx.empty())
-        GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh tests "
-                        "installs it";
     TempDir root;
     for (const char* directory : {"release", "nginx", "install", "config", "temp"})
         fs::create_directory(root / directory);
@@ -214,10 +235,9 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     const auto publish = RunToEnd({RELEASE_SERVER_PROGRAM, "--dir", root / "release", "--version", "2.0.1.0",
                                    "--base-url", "http://" + kLoopback, "--write-tree", root / "site"});
     ASSERT_EQ(publish.exitCode, 0) << publish.err;
-    ASSERT_TRUE(MakeCertificate(root / "nginx"));
-    Nginx server(nginx, root / "nginx", TestSite(root / "site", root / "nginx"));
-    ASSERT_EQ(server.Check(), "");
-    ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
+    StartServing(root);
+    ASSERT_FALSE(HasFailure());
+    const Nginx& server = *server_;
 
     // The program, started in the install directory.
     const auto update = RunToEnd({"/usr/bin/env", "-C", root / "install", "XDG_CONFIG_HOME=" + root / "config",
@@ -261,12 +281,8 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     }
 }
 
-TEST(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFilesThroughAPatch)
+TEST_F(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFilesThroughAPatch)
 {
-    const std::string nginx = FindNginx();
-    if (nginx.empty())
-        GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh tests "
-                        "installs it";
     TempDir root;
     for (const char* directory : {"good", "bad", "nginx", "install", "config", "temp"})
         fs::create_directory(root / directory);
@@ -291,10 +307,9 @@ TEST(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFi
         const auto run = publish({"--dir", root / release, "--version", version});
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
-    ASSERT_TRUE(MakeCertificate(root / "nginx"));
-    Nginx server(nginx, root / "nginx", TestSite(root / "site", root / "nginx"));
-    ASSERT_EQ(server.Check(), "");
-    ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
+    StartServing(root);
+    ASSERT_FALSE(HasFailure());
+    const Nginx& server = *server_;
     auto update = [&] {
         return RunToEnd({"/usr/bin/env", "-C", root / "install", "XDG_CONFIG_HOME=" + root / "config",
                          "TMPDIR=" + root / "temp", "no_proxy=*", TAVRO_UPDATE_ONCE});
@@ -319,12 +334,8 @@ TEST(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFi
     EXPECT_TRUE(Contains(ReadFile(server.AccessLog()), patch)) << patch << " not in\n" << ReadFile(server.AccessLog());
 }
 
-TEST(NginxPublishing, TheSiteServesTheTreeOverHttpsToAClientThatTrustsItsAuthority)
+TEST_F(NginxPublishing, TheSiteServesTheTreeOverHttpsToAClientThatTrustsItsAuthority)
 {
-    const std::string nginx = FindNginx();
-    if (nginx.empty())
-        GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh tests "
-                        "installs it";
     TempDir root;
     for (const char* directory : {"release", "nginx"})
         fs::create_directory(root / directory);
@@ -333,10 +344,8 @@ TEST(NginxPublishing, TheSiteServesTheTreeOverHttpsToAClientThatTrustsItsAuthori
                                    "--base-url", "https://localhost:" + std::to_string(TAVRO_NGINX_HTTPS_PORT),
                                    "--write-tree", root / "site"});
     ASSERT_EQ(publish.exitCode, 0) << publish.err;
-    ASSERT_TRUE(MakeCertificate(root / "nginx"));
-    Nginx server(nginx, root / "nginx", TestSite(root / "site", root / "nginx"));
-    ASSERT_EQ(server.Check(), "");
-    ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
+    StartServing(root);
+    ASSERT_FALSE(HasFailure());
     const std::string reply = "https://localhost:" + std::to_string(TAVRO_NGINX_HTTPS_PORT) + "/index.asp?action=Auto";
     ASSERT_TRUE(WaitFor([] { return Accepts(TAVRO_NGINX_HTTPS_PORT); }, std::chrono::seconds(10)));
 
