@@ -22,6 +22,7 @@ std::string KeyFingerprint(const std::string& publicKey);
 // the tree's keys, when `root` is signed and `publicKey` (empty: the lists
 // go unsigned) is not among its keys, unless `keyChanges`. A tree written
 // before it kept its keys counts as signed with the key that signed the
+// list it offers.
 void RequireTreeKey(const std::string& root, const std::string& publicKey, bool keyChanges);
 
 // Records `publicKey` as the tree's key when the tree has none recorded or
