@@ -99,7 +99,11 @@ bool ServedRelease::StartNginx(const std::string& release, const std::string& ve
     std::string site = ReadAll(BENCH_NGINX_SITE);
     if (!ReplaceOnce(site, "listen 80;", "listen " + loopback + ";") ||
         !ReplaceOnce(site, "server_name update.tavro.example;", "server_name 127.0.0.1;") ||
-        !ReplaceOnce(site, "root /srv/tavro;", "root " + tree + ";")) {
+        !ReplaceOnce(site, "root /srv/tavro;", "root " + tree + ";") ||
+        // Over plain http alone, as curl and rsync are compared.
+        !ReplaceOnce(site, "listen 443 ssl;", "") ||
+        !ReplaceOnce(site, "ssl_certificate /etc/ssl/tavro/update.tavro.example.pem;", "") ||
+        !ReplaceOnce(site, "ssl_certificate_key /etc/ssl/tavro/update.tavro.example.key;", "")) {
         failure_ = std::string(BENCH_NGINX_SITE) + " no longer has the lines this benchmark replaces";
         return false;
     }

@@ -6,8 +6,9 @@
 #                       (and the publisher's tools), never for the program.
 # Linux takes Debian's libzstd. Debian builds it for Linux only, so the
 # Windows build compiles the same version from its source package, which
-# tools/scripts/run-windows-tests.sh puts into /usr/local/src/zstd once, as
-# a static library: the program still needs only the system's DLLs.
+# tools/scripts/fetch-source.sh puts into /usr/local/src/zstd once (for
+# build-windows.sh and run-windows-tests.sh), as a static library: the
+# program still needs only the system's DLLs.
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBZSTD REQUIRED IMPORTED_TARGET libzstd)
@@ -20,8 +21,9 @@ endif()
 
 set(TAVRO_ZSTD_SOURCE /usr/local/src/zstd CACHE PATH "zstd's source package, whose library the Windows build compiles")
 if(NOT EXISTS ${TAVRO_ZSTD_SOURCE}/lib/zstd.h)
-  message(FATAL_ERROR "No lib/zstd.h in ${TAVRO_ZSTD_SOURCE}: "
-                      "tools/scripts/run-windows-tests.sh fetches zstd's source there")
+  message(FATAL_ERROR "No lib/zstd.h in ${TAVRO_ZSTD_SOURCE}, zstd's source package, which the Windows build "
+                      "compiles: run tools/scripts/build-windows.sh (as root, on Debian), which fetches it there and "
+                      "builds TAVROUpdate.exe, or give -DTAVRO_ZSTD_SOURCE=DIR where it lies")
 endif()
 enable_language(C)
 set(zstd_lib ${TAVRO_ZSTD_SOURCE}/lib)

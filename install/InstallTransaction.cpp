@@ -101,10 +101,11 @@ bool planFiles(const InstallRequest& request, const std::vector<ManifestFile>& m
 
 bool placeNewCopies(const CString& stagingDirectory, const Journal& journal)
 {
-    for (const JournalFile& file : journal.files)
-        if (!file.removed && !durable::PlaceCopy(PathInDirectory(stagingDirectory, file.name),
-                                                 NewCopyPath(PathInDirectory(journal.directory, file.name))))
+    for (const JournalFile& file : journal.files) {
+        const CString target = PathInDirectory(journal.directory, file.name);
+        if (!file.removed && !durable::PlaceCopy(PathInDirectory(stagingDirectory, file.name), NewCopyPath(target), target))
             return false;
+    }
     return durable::MakeCopiesDurable(journal.directory);
 }
 

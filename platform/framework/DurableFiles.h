@@ -52,10 +52,15 @@ bool ReadSmallFile(const CString& path, std::string& bytes);
 // Creates `path`, or empties the file there, and writes `bytes` to disk.
 bool WriteSmallFile(const CString& path, const std::string& bytes);
 
-// Puts a copy of the file `source` at `target`, where nothing may be yet.
-// The copy may be `source` itself, moved (on Linux, within one file
-// system), so `source` must not be used afterwards.
-bool PlaceCopy(const CString& source, const CString& target);
+// Puts a copy of the file `source` at `target`, where nothing may be yet,
+// to replace the file at `replacing` later, which may be missing. The copy
+// may be `source` itself, moved (on Linux, within one file system), so
+// `source` must not be used afterwards. The copy may be used as the file
+// it replaces was: on Linux it takes that file's permission bits, and with
+// none to replace, a copy whose bytes are a program (ELF, or a script
+// beginning "#!") may be run by whoever may read it. On Windows it is a
+// new file with the permissions its directory gives, as any other there.
+bool PlaceCopy(const CString& source, const CString& target, const CString& replacing);
 // Every copy placed in `directory` so far reaches the disk.
 bool MakeCopiesDurable(const CString& directory);
 

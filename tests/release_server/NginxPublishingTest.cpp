@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -66,6 +71,20 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds p
     return condition();
 }
 
+// Whether something accepts connections on 127.0.0.1:`port`.
+bool Accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return accepted;
+}
+
 // nginx in the foreground as a single process, with its pid file, logs and
 // temporary files in `directory`, serving `site` beside a default server.
 class Nginx {
@@ -97,7 +116,8 @@ public:
     bool Start()
     {
         process_ = std::make_unique<ChildProcess>(Command({}));
-        return WaitFor([&] { return fs::exists(directory_ + "/nginx.pid"); }, std::chrono::seconds(10));
+        return WaitFor([&] { return fs::exists(directory_ + "/nginx.pid") && Accepts(testsupport::kEndpointPort); },
+                       std::chrono::seconds(10));
     }
 
     ~Nginx()
@@ -125,6 +145,36 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+// A certificate for localhost from an authority of the test's own, in
+// `directory`: authority.pem, site.pem and site.key.
+bool MakeCertificate(const std::string& directory)
+{
+    const std::string script =
+        "set -e; cd \"$0\"; "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout authority.key "
+        "-out authority.pem -days 2 -subj '/CN=TAVRO test authority' -addext basicConstraints=critical,CA:TRUE "
+        "-addext keyUsage=critical,keyCertSign,cRLSign; "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout site.key -out site.csr "
+        "-subj /CN=localhost; "
+        "printf 'subjectAltName=DNS:localhost\\nextendedKeyUsage=serverAuth\\n' > site.ext; "
+        "openssl x509 -req -in site.csr -CA authority.pem -CAkey authority.key -CAcreateserial -days 1 "
+        "-extfile site.ext -out site.pem";
+    return RunToEnd({"/bin/bash", "-c", script, directory}).exitCode == 0;
+}
+
+// The README's site as a test serves it: on the tests' loopback ports,
+// for the names the test's client uses, from `root`, with the
+// certificate MakeCertificate made in `certificates`.
+std::string TestSite(const std::string& root, const std::string& certificates)
+{
+    std::string site = ReplacedOnce(kSite, "listen 80;", "listen " + kLoopback + ";");
+    site = ReplacedOnce(site, "listen 443 ssl;", "listen 127.0.0.1:" + std::to_string(TAVRO_NGINX_HTTPS_PORT) + " ssl;");
+    site = ReplacedOnce(site, "server_name update.tavro.example;", "server_name 127.0.0.1 localhost;");
+    site = ReplacedOnce(site, "root /srv/tavro;", "root " + root + ";");
+    site = ReplacedOnce(site, "/etc/ssl/tavro/update.tavro.example.pem", certificates + "/site.pem");
+    return ReplacedOnce(site, "/etc/ssl/tavro/update.tavro.example.key", certificates + "/site.key");
+}
+
 // Where the tree stores the file at `path`, by its content.
 std::string StoredFile(const std::string& path, const std::string& name)
 {
@@ -141,19 +191,40 @@ std::string Indented(const std::string& text)
     return indented;
 }
 
+// nginx serving a test's tree with the README's site, skipped where nginx
+// is not installed.
+class NginxPublishing : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (nginx_.empty())
+            GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh "
+                            "tests installs it";
+    }
+
+    // Serves `root`/site, with root/nginx for nginx's own files.
+    void StartServing(const TempDir& root)
+    {
+        fs::create_directories(root / "nginx");
+        ASSERT_TRUE(MakeCertificate(root / "nginx"));
+        server_ = std::make_unique<Nginx>(nginx_, root / "nginx", TestSite(root / "site", root / "nginx"));
+        ASSERT_EQ(server_->Check(), "");
+        ASSERT_TRUE(server_->Start()) << ReadFile(server_->ErrorLog());
+    }
+
+    const std::string nginx_ = FindNginx();
+    std::unique_ptr<Nginx> server_;
+};
+
 }  // namespace
 
-TEST(NginxPublishing, TheReadmeShowsTheSiteConfigurationAsItIs)
+TEST(NginxSiteText, TheReadmeShowsTheSiteConfigurationAsItIs)
 {
     EXPECT_TRUE(Contains(ReadFile(TAVRO_README), "\n" + Indented(kSite) + "\n")) << Indented(kSite);
 }
 
-TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
+TEST_F(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
 {
-    const std::string nginx = FindNginx();
-    if (nginx.empty())
-        GTEST_SKIP() << "nginx is not installed (the Debian package nginx); tools/scripts/install-packages.sh tests "
-                        "installs it";
     TempDir root;
     for (const char* directory : {"release", "nginx", "install", "config", "temp"})
         fs::create_directory(root / directory);
@@ -164,12 +235,9 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     const auto publish = RunToEnd({RELEASE_SERVER_PROGRAM, "--dir", root / "release", "--version", "2.0.1.0",
                                    "--base-url", "http://" + kLoopback, "--write-tree", root / "site"});
     ASSERT_EQ(publish.exitCode, 0) << publish.err;
-    std::string site = ReplacedOnce(kSite, "listen 80;", "listen " + kLoopback + ";");
-    site = ReplacedOnce(site, "server_name update.tavro.example;", "server_name 127.0.0.1;");
-    site = ReplacedOnce(site, "root /srv/tavro;", "root " + root / "site" + ";");
-    Nginx server(nginx, root / "nginx", site);
-    ASSERT_EQ(server.Check(), "");
-    ASSERT_TRUE(server.Start()) << ReadFile(server.ErrorLog());
+    StartServing(root);
+    ASSERT_FALSE(HasFailure());
+    const Nginx& server = *server_;
 
     // The program, started in the install directory.
     const auto update = RunToEnd({"/usr/bin/env", "-C", root / "install", "XDG_CONFIG_HOME=" + root / "config",
@@ -211,4 +279,82 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->get_header_value("Cache-Control"), "no-cache") << path;
     }
+}
+
+TEST_F(NginxPublishing, AReleasePublishedAgainMovesClientsOnABadReleaseBackToItsFilesThroughAPatch)
+{
+    TempDir root;
+    for (const char* directory : {"good", "bad", "nginx", "install", "config", "temp"})
+        fs::create_directory(root / directory);
+    // Bytes that do not compress, so that the patch is the only smaller form.
+    std::string good(200000, '\0');
+    uint32_t state = 12345;
+    for (char& byte : good)
+        byte = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+    std::string bad = good;
+    bad.replace(5000, 12, "a bad change");
+    for (const auto& [release, player] : {std::pair{"good", good}, std::pair{"bad", bad}}) {
+        WriteFile(root / (std::string(release) + "/TAVROSetUp.exe"), "#!/bin/sh\n");
+        WriteFile(root / (std::string(release) + "/player.dll"), player);
+    }
+    const std::vector<std::string> tree = {"--base-url", "http://" + kLoopback, "--write-tree", root / "site"};
+    auto publish = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), RELEASE_SERVER_PROGRAM);
+        arguments.insert(arguments.end(), tree.begin(), tree.end());
+        return RunToEnd(arguments);
+    };
+    for (const auto& [release, version] : {std::pair{"good", "2.0.2.0"}, std::pair{"bad", "2.0.3.0"}}) {
+        const auto run = publish({"--dir", root / release, "--version", version});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    StartServing(root);
+    ASSERT_FALSE(HasFailure());
+    const Nginx& server = *server_;
+    auto update = [&] {
+        return RunToEnd({"/usr/bin/env", "-C", root / "install", "XDG_CONFIG_HOME=" + root / "config",
+                         "TMPDIR=" + root / "temp", "no_proxy=*", TAVRO_UPDATE_ONCE});
+    };
+    const auto onBad = update();
+    ASSERT_EQ(onBad.exitCode, 0) << onBad.out << onBad.err;
+    ASSERT_EQ(ReadFile(root / "install/player.dll"), bad);
+
+    const auto missing = publish({"--republish", "2.0.9.0", "--as", "2.0.3.1"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(Contains(missing.err, root / "site" + " holds no version 2.0.9.0")) << missing.err;
+    const auto again = publish({"--republish", "2.0.2.0", "--as", "2.0.3.1"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(Contains(again.out, "offers 2.0.3.1")) << again.out;
+    const auto back = update();
+
+    EXPECT_EQ(back.exitCode, 0) << back.out << back.err << ReadFile(server.AccessLog());
+    EXPECT_EQ(ReadFile(root / "install/player.dll"), good);
+    EXPECT_TRUE(Contains(ReadFile(root / "config/TAVROUpdate.ini"), "Ver=2.0.3.1\r\n"));
+    const std::string patch = "\"GET /" + StoredFile(root / "good/player.dll", "player.dll") + "." +
+                              *update_list::DescribedFile("", bad).sha256 + ".patch HTTP/1.1\" 200";
+    EXPECT_TRUE(Contains(ReadFile(server.AccessLog()), patch)) << patch << " not in\n" << ReadFile(server.AccessLog());
+}
+
+TEST_F(NginxPublishing, TheSiteServesTheTreeOverHttpsToAClientThatTrustsItsAuthority)
+{
+    TempDir root;
+    for (const char* directory : {"release", "nginx"})
+        fs::create_directory(root / directory);
+    WriteFile(root / "release/TAVROSetUp.exe", "#!/bin/sh\n");
+    const auto publish = RunToEnd({RELEASE_SERVER_PROGRAM, "--dir", root / "release", "--version", "2.0.1.0",
+                                   "--base-url", "https://localhost:" + std::to_string(TAVRO_NGINX_HTTPS_PORT),
+                                   "--write-tree", root / "site"});
+    ASSERT_EQ(publish.exitCode, 0) << publish.err;
+    StartServing(root);
+    ASSERT_FALSE(HasFailure());
+    const std::string reply = "https://localhost:" + std::to_string(TAVRO_NGINX_HTTPS_PORT) + "/index.asp?action=Auto";
+    ASSERT_TRUE(WaitFor([] { return Accepts(TAVRO_NGINX_HTTPS_PORT); }, std::chrono::seconds(10)));
+
+    // curl, over the same TLS library as the Linux client, once with the
+    // authority among those it trusts, once with the system's alone.
+    const auto trusting = RunToEnd({"/usr/bin/curl", "-sS", "--cacert", root / "nginx/authority.pem", reply});
+    const auto stranger = RunToEnd({"/usr/bin/curl", "-sS", reply});
+
+    EXPECT_EQ(trusting.exitCode, 0) << trusting.err;
+    EXPECT_EQ(trusting.out, ReadFile(root / "site/index.asp"));
+    EXPECT_EQ(stranger.exitCode, 60) << stranger.err;  // CURLE_PEER_FAILED_VERIFICATION
 }

@@ -213,6 +213,16 @@ TEST(ReleaseServerProgram, ExplainsWhatIsWrongWithTheCommandLine)
         {"an option given twice", {"--dir", "d", "--version", "2", "--dir", "e"}, "--dir is given twice"},
         {"a switch given twice", {"--dir", "d", "--version", "2", "--allow-older", "--allow-older"},
          "--allow-older is given twice"},
+        {"a version published again without the new one", {"--republish", "2.0.2.0", "--write-tree", "t"},
+         "--republish and --as go together"},
+        {"a version published again with a release folder",
+         {"--republish", "2.0.2.0", "--as", "2.0.3.1", "--dir", "d", "--write-tree", "t"},
+         "--republish takes its files from the tree"},
+        {"a version published again without a tree", {"--republish", "2.0.2.0", "--as", "2.0.3.1"},
+         "--republish needs --write-tree"},
+        {"a new key without the key", {"--refresh", "t", "--new-key"}, "--new-key goes with --sign-key"},
+        {"a new key for a served release", {"--dir", "d", "--version", "2", "--sign-key", "k", "--new-key"},
+         "--new-key goes with --sign-key, and --write-tree or --refresh"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

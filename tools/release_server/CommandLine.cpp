@@ -16,10 +16,12 @@ const char kUsage[] =
     "                            [--complete] [--patch-versions N] [SIGNING]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [--allow-older]\n"
     "                            [--complete] [SIGNING]\n"
+    "       tavro-release-server --republish OLD --as NEW --base-url URL --write-tree ROOT [--allow-older]\n"
+    "                            [--complete] [--patch-versions N] [SIGNING]\n"
     "       tavro-release-server --verify ROOT [--public-key TEXT]\n"
     "       tavro-release-server --refresh ROOT SIGNING\n"
     "       tavro-release-server --sign-key FILE --print-public-key\n"
-    "with SIGNING: --sign-key FILE [--valid-days N]\n"
+    "with SIGNING: --sign-key FILE [--valid-days N] [--new-key]\n"
     "Serves the release in DIR, every file directly inside it, to TAVROUpdate:\n"
     "  GET /index.asp                   the version reply TAVRO#<version>#<base URL>/update/V/list.ini#\n"
     "  GET /update/V/list.ini           the update list, naming <base URL>/update/V/files/NAME for each file\n"
@@ -51,6 +53,9 @@ const char kUsage[] =
     "  --patch-versions N with --write-tree: patches from the last N versions of the tree that\n"
     "                     sort before this one (default 3, at most 100; 0: none); a version\n"
     "                     published again gains the patches it lacks\n"
+    "  --republish OLD    with --write-tree: publish the files of the tree's version OLD again,\n"
+    "  --as NEW           as the new version NEW, so that clients on a bad release after OLD\n"
+    "                     take OLD's files, with patches from the bad ones\n"
     "  --write-list FILE  write only the update list to FILE, print the version reply and exit\n"
     "  --verify ROOT      read the tree in ROOT as a client would: the reply, the list, its\n"
     "                     signature and expiry, every file with its size and SHA-256, every form\n"
@@ -63,6 +68,10 @@ const char kUsage[] =
     "  --sign-key FILE    sign each update list with the P-256 private key in FILE (PEM, from\n"
     "                     openssl ecparam -name prime256v1 -genkey -noout -out FILE); without\n"
     "                     it a list names each file's size and SHA-256, but is not signed\n"
+    "  --new-key          with --write-tree or --refresh: the tree's lists are signed from now on\n"
+    "                     with the key of --sign-key, in place of the key they were signed with\n"
+    "                     (which ROOT/signing-keys records); without it a key other than\n"
+    "                     the tree's, or none, is refused\n"
     "  --valid-days N     a signed list expires N days after it was signed (default 30, at\n"
     "                     most 36500; 0: never)\n"
     "  --print-public-key print the signing key's public half, as UPDATE_PUBLIC_KEY takes it\n"
@@ -107,13 +116,16 @@ const TextOption kTextOptions[] = {
     {"--verify", &Options::verifyRoot},
     {"--public-key", &Options::publicKeys},
     {"--refresh", &Options::refreshRoot},
+    {"--republish", &Options::republish},
+    {"--as", &Options::republishAs},
 };
 
 const char* const kNumberOptions[] = {"--port", "--valid-days", "--patch-versions"};
 
 // More earlier versions than any client still runs.
 constexpr unsigned long kMostPatchVersions = 100;
-const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older", "--complete"};
+const char* const kFlags[] = {"--close-connections", "--print-public-key", "--allow-older", "--complete",
+                              "--new-key"};
 
 const TextOption* FindTextOption(const std::string& name)
 {
@@ -162,6 +174,8 @@ void SetFlag(Options& options, const std::string& name)
         options.printPublicKey = true;
     else if (name == "--complete")
         options.complete = true;
+    else if (name == "--new-key")
+        options.newKey = true;
     else
         options.allowOlder = true;
 }
@@ -176,7 +190,7 @@ bool NamesARelease(const Options& options)
 {
     return !options.directory.empty() || !options.version.empty() || !options.baseUrl.empty() ||
            !options.treeDirectory.empty() || !options.listFile.empty() || options.allowOlder || options.complete ||
-           options.patchVersions;
+           options.patchVersions || !options.republish.empty() || !options.republishAs.empty();
 }
 
 bool Check(const Options& options)
@@ -185,6 +199,8 @@ bool Check(const Options& options)
         return !options.signingKey.empty() || Fail("--print-public-key needs --sign-key");
     if (!options.publicKeys.empty() && options.verifyRoot.empty())
         return Fail("--public-key goes with --verify; a publisher signs with --sign-key");
+    if (options.newKey && (options.signingKey.empty() || (options.treeDirectory.empty() && options.refreshRoot.empty())))
+        return Fail("--new-key goes with --sign-key, and --write-tree or --refresh: it makes that key the tree's");
     if (!options.verifyRoot.empty())
         return (!NamesARelease(options) && options.signingKey.empty() && !options.validDays &&
                 options.refreshRoot.empty()) ||
@@ -194,7 +210,14 @@ bool Check(const Options& options)
             return Fail("--refresh takes only --sign-key and --valid-days: it signs anew what the tree holds");
         return !options.signingKey.empty() || Fail("--refresh needs --sign-key: it signs the list anew");
     }
-    if (options.directory.empty() || options.version.empty())
+    if (options.republish.empty() != options.republishAs.empty())
+        return Fail("--republish and --as go together: the version whose files are published, and the new one");
+    if (!options.republish.empty()) {
+        if (!options.directory.empty() || !options.version.empty())
+            return Fail("--republish takes its files from the tree, and --as is the version: no --dir or --version");
+        if (options.treeDirectory.empty())
+            return Fail("--republish needs --write-tree: it publishes a version the tree holds again");
+    } else if (options.directory.empty() || options.version.empty())
         return Fail("--dir and --version are needed");
     if (!options.treeDirectory.empty() && !options.listFile.empty())
         return Fail("--write-tree and --write-list exclude each other");

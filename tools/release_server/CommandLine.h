@@ -27,6 +27,9 @@ struct Options {
     std::string verifyRoot;   // set: check the tree there as a client would, and exit
     std::string publicKeys;   // with verifyRoot: the keys clients are built with
     std::string refreshRoot;  // set: sign the list the tree there offers anew, and exit
+    bool newKey = false;      // with treeDirectory or refreshRoot: the tree's key becomes the signing key
+    std::string republish;    // set, with treeDirectory: the version of the tree whose files are published again
+    std::string republishAs;  // with republish: as this version (UTF-8)
 };
 
 extern const char kUsage[];

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -295,6 +296,12 @@ std::optional<update_list::ListedForm> FormAt(const FormsOfFile& file, const std
     return update_list::ListedForm{url, *described.size, *described.sha256, baseSha256};
 }
 
+// An earlier version patches are made from, with its files by name.
+struct EarlierFiles {
+    const TreeVersion* version;
+    std::unordered_map<std::string, NamedEntry> byName;
+};
+
 // The forms of the release's file `index`: those `listed` offers already,
 // then, for a version new to the tree, the file compressed, and a patch
 // from each of `earlier` that holds a file of its name with other bytes
@@ -304,7 +311,7 @@ std::optional<update_list::ListedForm> FormAt(const FormsOfFile& file, const std
 // then, from the same bytes.
 std::vector<update_list::ListedForm> MakeForms(const fs::path& root, const Release& release, size_t index,
                                                const update_list::ListedFile& listed,
-                                               const std::vector<const TreeVersion*>& earlier, bool publishedBefore)
+                                               const std::vector<EarlierFiles>& earlier, bool publishedBefore)
 {
     const std::string& name = release.fileNames[index];
     const fs::path source = fs::path(release.directory) / name;
@@ -326,24 +333,19 @@ std::vector<update_list::ListedForm> MakeForms(const fs::path& root, const Relea
     std::set<std::string> bases;
     for (const update_list::ListedForm& form : forms)
         bases.insert(form.base);
-    for (const TreeVersion* version : earlier) {
-        // The entry a client installs under this name: the one named last.
-        std::optional<NamedFile> named;
-        std::string_view url;
-        for (const ListEntry& entry : version->list.entries)
-            if (const std::optional<NamedFile> file = NamedFileOf(entry); file && file->name == name) {
-                named = file;
-                url = entry.url;
-            }
-        if (!named || named->digest == digest)
+    for (const EarlierFiles& version : earlier) {
+        const auto found = version.byName.find(name);
+        if (found == version.byName.end() || found->second.file.digest == digest)
             continue;
+        const std::optional<NamedFile> named = found->second.file;
+        const std::string_view url = found->second.url;
         const std::string baseSha256 = update_list::HexOf(named->digest.sha256);
         if (!bases.insert(baseSha256).second)
             continue;
         const std::string basePath = StoredFileOf(root.string(), url);
         const std::optional<std::string> base = basePath.empty() ? std::nullopt : ReadRegularFile(basePath);
         if (!base || DigestOfBytes(*base) != named->digest) {
-            Warn("no patch from " + name + " of version " + version->version + ": " +
+            Warn("no patch from " + name + " of version " + version.version->version + ": " +
                  (basePath.empty() ? std::string(url) : basePath) + " is not the file its list names");
             continue;
         }
@@ -410,7 +412,9 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
         Place(placements[i]);
     if (makeForms) {
         const std::vector<TreeVersion> versions = VersionsInTree(root.string());
-        const std::vector<const TreeVersion*> earlier = LastVersionsBefore(versions, release.version, patchVersions);
+        std::vector<EarlierFiles> earlier;
+        for (const TreeVersion* version : LastVersionsBefore(versions, release.version, patchVersions))
+            earlier.push_back({version, FilesByName(*version)});
         for (size_t i = 0; i < offered.files.size(); ++i)
             offered.files[i].forms = MakeForms(root, release, i, offered.files[i], earlier, again.has_value());
         std::string text = ListTextAt(offered, signing, std::time(nullptr));

@@ -161,17 +161,19 @@ void CheckExpiry(const ListValues& values, bool keyed, int64_t now, std::vector<
         findings.push_back(Fine(when));
 }
 
-// A base of a patch the tree holds: the file of that SHA-256 beside which
-// a list names it, under the name the patch is for.
-std::string BaseInTree(const std::string& root, const std::vector<TreeVersion>& versions, const std::string& name,
-                       const crypto::Sha256Digest& base)
+// The bases of patches the tree holds: each file a list names, by its name
+// and SHA-256, stored beside the first list that names it.
+using BasesInTree = std::map<std::pair<std::string, crypto::Sha256Digest>, std::string>;
+
+BasesInTree BasesOf(const std::string& root, const std::vector<TreeVersion>& versions)
 {
+    BasesInTree bases;
     for (const TreeVersion& version : versions)
         for (const ListEntry& entry : version.list.entries)
-            if (const std::optional<NamedFile> file = NamedFileOf(entry);
-                file && file->name == name && file->digest.sha256 == base)
-                return StoredFileOf(root, entry.url);
-    return "";
+            if (const std::optional<NamedFile> file = NamedFileOf(entry))
+                if (const auto key = std::make_pair(file->name, file->digest.sha256); !bases.count(key))
+                    bases.emplace(key, StoredFileOf(root, entry.url));
+    return bases;
 }
 
 // Each form the entry offers, as a client that takes it: in the tree with
@@ -181,7 +183,7 @@ std::string BaseInTree(const std::string& root, const std::vector<TreeVersion>& 
 // error all the same, since the list promises it.
 size_t CheckForms(const std::string& root, const TreeList& tree, const ::ReleaseList& list, const ListEntry& entry,
                   const std::string& key, const std::string& name, const FileDigest& file,
-                  const std::vector<TreeVersion>& versions, std::vector<Finding>& findings)
+                  const BasesInTree& bases, std::vector<Finding>& findings)
 {
     size_t good = 0;
     for (uint32_t i = entry.firstForm; i < entry.firstForm + entry.formCount; ++i) {
@@ -207,7 +209,8 @@ size_t CheckForms(const std::string& root, const TreeList& tree, const ::Release
         }
         std::optional<std::string> base;
         if (form.base) {
-            const std::string basePath = BaseInTree(root, versions, name, *form.base);
+            const auto found = bases.find({name, *form.base});
+            const std::string basePath = found == bases.end() ? "" : found->second;
             base = basePath.empty() ? std::nullopt : ReadRegularFile(basePath);
             if (!base || DigestOfBytes(*base).sha256 != *form.base) {
                 findings.push_back(Warning(what + " is not checked: the tree holds no " + name + " of that SHA-256 "
@@ -234,7 +237,7 @@ void CheckFiles(const std::string& root, const TreeList& tree, const ::ReleaseLi
     size_t matched = 0;
     size_t forms = 0;
     size_t goodForms = 0;
-    std::optional<std::vector<TreeVersion>> versions;  // read once a patch is to be checked
+    std::optional<BasesInTree> bases;  // read once a patch is to be checked
     int previous = 0;
     std::map<std::string, std::string> byName;  // folded name, the first entry's key
     for (const ListEntry& entry : list.entries) {
@@ -299,10 +302,10 @@ void CheckFiles(const std::string& root, const TreeList& tree, const ::ReleaseLi
         }
         ++matched;
         if (entry.formCount > 0) {
-            if (!versions)
-                versions = VersionsInTree(root);
+            if (!bases)
+                bases = BasesOf(root, VersionsInTree(root));
             forms += entry.formCount;
-            goodForms += CheckForms(root, tree, list, entry, key, name, *digest, *versions, findings);
+            goodForms += CheckForms(root, tree, list, entry, key, name, *digest, *bases, findings);
         }
     }
     if (list.fileCount && previous < *list.fileCount && !list.entries.empty())

@@ -110,4 +110,13 @@ std::optional<NamedFile> NamedFileOf(const ListEntry& entry)
     return NamedFile{LocalFileName(CString(url.c_str())).str(), {*size, *sha256}};
 }
 
+std::unordered_map<std::string, NamedEntry> FilesByName(const TreeVersion& version)
+{
+    std::unordered_map<std::string, NamedEntry> files;
+    for (const ListEntry& entry : version.list.entries)
+        if (const std::optional<NamedFile> file = NamedFileOf(entry))
+            files.insert_or_assign(file->name, NamedEntry{*file, entry.url});
+    return files;
+}
+
 }  // namespace release_server

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace release_server {
@@ -39,6 +40,17 @@ struct NamedFile {
     FileDigest digest;
 };
 std::optional<NamedFile> NamedFileOf(const ListEntry& entry);
+
+// A file a version's list names, and the entry's URL.
+struct NamedEntry {
+    NamedFile file;
+    std::string_view url;  // into the version's list
+};
+
+// Each name `version`'s list names a well-formed file under, with the
+// entry a client installs under it: the one named last. Read once, so
+// that a release's every file finds its earlier self at once.
+std::unordered_map<std::string, NamedEntry> FilesByName(const TreeVersion& version);
 
 FileDigest DigestOfBytes(const std::string& bytes);
 

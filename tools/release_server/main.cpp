@@ -9,11 +9,13 @@
 #include "ReleaseRoutes.h"
 #include "ReleaseTexts.h"
 #include "ReleaseTree.h"
+#include "RepublishedRelease.h"
 #include "RequestLog.h"
 #include "SigningKeyFile.h"
 #include "ListSignature.h"
 #include "ReleaseList.h"
 #include "TreeCheck.h"
+#include "TreeKeys.h"
 #include "VersionOrder.h"
 #include "httpfixture/Server.h"
 
@@ -99,12 +101,18 @@ Release CheckedRelease(const Options& options, const std::string& baseUrl,
     return release;
 }
 
+std::string PublicKeyOf(const Signing& signing)
+{
+    return signing.key ? signing.key->PublicKeyText() : "";
+}
+
 void WriteTree(const Options& options)
 {
     const Signing signing = SigningOf(options);
+    RequireTreeKey(options.treeDirectory, PublicKeyOf(signing), options.newKey);
     const Release release = CheckedRelease(options, options.baseUrl, VersionOnOffer(options.treeDirectory));
     // A signed tree is read back as its clients will read it, before the
-    // reply offers it.
+    // reply offers it, and from then on knows the key it is signed with.
     std::function<void()> check;
     if (signing.key)
         check = [&] {
@@ -113,11 +121,22 @@ void WriteTree(const Options& options)
                                          signing.key->PublicKeyText(), std::time(nullptr), options.allowOlder),
                                "the version as written, which " + options.treeDirectory +
                                    "/index.asp therefore does not offer,");
+            RecordTreeKey(options.treeDirectory, signing.key->PublicKeyText(), options.newKey);
         };
     WriteReleaseTree(release, options.treeDirectory, signing.lists, check,
                      options.patchVersions.value_or(kDefaultPatchVersions));
     std::printf("%s/index.asp offers %s: %s\n", options.treeDirectory.c_str(), options.version.c_str(),
                 ListUrl(release).c_str());
+}
+
+// An earlier version's files written into the tree as a new version.
+void Republish(const Options& options)
+{
+    const RepublishedRelease files(options.treeDirectory, options.republish);
+    Options asNew = options;
+    asNew.directory = files.Directory();
+    asNew.version = options.republishAs;
+    WriteTree(asNew);
 }
 
 void WriteList(const Options& options)
@@ -148,6 +167,7 @@ void Refresh(const Options& options)
 {
     const Signing signing = SigningOf(options);
     const std::string& root = options.refreshRoot;
+    RequireTreeKey(root, PublicKeyOf(signing), options.newKey);
     const TreeList list = OfferedList(root);
     const std::string before = ReadWhole(list.listPath);
     const int64_t now = std::time(nullptr);
@@ -163,6 +183,7 @@ void Refresh(const Options& options)
              "half refuse the list from now on");
     RequireInstallable(CheckList(root, list, after, publicKey, now),
                        "the list signed anew, which therefore does not replace " + list.listPath + ",");
+    RecordTreeKey(root, publicKey, options.newKey);
     PlaceText(list.listPath, after);
     SyncDirectory(std::filesystem::path(list.listPath).parent_path());
     const std::optional<CString> expires = ReadReleaseList(after).values.expires;
@@ -214,6 +235,8 @@ int main(int argc, char** argv)
             return Verify(*options);
         else if (!options->refreshRoot.empty())
             Refresh(*options);
+        else if (!options->republish.empty())
+            Republish(*options);
         else if (!options->treeDirectory.empty())
             WriteTree(*options);
         else if (!options->listFile.empty())

@@ -29,46 +29,18 @@ install_windows_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Debian builds cpp-httplib and zstd for Linux only. The Windows build takes
-# their source packages, the same versions, kept once on the machine as
-# GoogleTest's source is: cpp-httplib's single header for the tests'
-# servers, and zstd's library, whose decoder CMake compiles into the
-# program. apt reads the machine's own archives as source archives here,
-# from lists of its own, and leaves its configuration as it is.
-# fetch_source PACKAGE DIRECTORY FILE: the source package PACKAGE unpacked
-# as DIRECTORY, unless DIRECTORY/FILE is there already.
-fetch_source() {
-  local package=$1 target=$2 marker=$3
-  [[ -f $target/$marker ]] && return
-  local work
-  work=$(mktemp -d)
-  mkdir -p "$work/lists/partial" "$work/sources.list.d"
-  : >"$work/sources.list"
-  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [[ -f $list ]] && sed -n 's/^deb /deb-src /p' "$list" >>"$work/sources.list"
-  done
-  for list in /etc/apt/sources.list.d/*.sources; do
-    [[ -f $list ]] && sed 's/^Types: deb$/Types: deb-src/' "$list" >"$work/sources.list.d/${list##*/}"
-  done
-  local options=(-qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/sources.list.d"
-                 -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
-  apt-get "${options[@]}" update
-  (cd "$work" && apt-get "${options[@]}" source "$package" >/dev/null)
-  mkdir -p "${target%/*}"
-  mv "$work/$package"-*/ "$target"
-  rm -rf "$work"
-}
-
 tools/scripts/install-packages.sh build
 install_windows_packages
-fetch_source cpp-httplib /usr/local/src/cpp-httplib httplib.h
-fetch_source libzstd /usr/local/src/zstd lib/zstd.h
+# Debian builds cpp-httplib and zstd for Linux only: their source packages,
+# cpp-httplib's single header for the tests' servers, and zstd's library,
+# whose decoder CMake compiles into the program.
+tools/scripts/fetch-source.sh cpp-httplib /usr/local/src/cpp-httplib httplib.h
+tools/scripts/fetch-source.sh libzstd /usr/local/src/zstd lib/zstd.h
 jobs=$(nproc)
 
 # The product alone, as the README builds it: without the tests and
 # cpp-httplib.
-cmake --preset windows-release >/dev/null
-cmake --build --preset windows-release -j "$jobs"
+tools/scripts/build-windows.sh >/dev/null
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"

@@ -52,6 +52,33 @@ bool copyFile(const std::string& source, const std::string& target)
     return false;
 }
 
+bool isProgram(int fd)
+{
+    char start[4] = {};
+    const ssize_t count = ::pread(fd, start, sizeof start, 0);
+    return (count >= 2 && start[0] == '#' && start[1] == '!') ||
+           (count == 4 && start[0] == '\x7f' && start[1] == 'E' && start[2] == 'L' && start[3] == 'F');
+}
+
+// Gives the copy at `target` the permission bits of the regular file at
+// `replacing`, or, when there is none, lets whoever may read a program run
+// it. Set-user-ID and set-group-ID stay off: the copy's bytes are not the
+// ones that were given them.
+bool takeMode(const std::string& target, const std::string& replacing)
+{
+    const ScopedFd copy(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat own {};
+    if (copy.get() < 0 || ::fstat(copy.get(), &own) != 0)
+        return false;
+    struct stat old {};
+    mode_t mode = own.st_mode & 0777;
+    if (::lstat(replacing.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 0777;
+    else if (isProgram(copy.get()))
+        mode |= (mode & 0444) >> 2;
+    return mode == (own.st_mode & 07777) || ::fchmod(copy.get(), mode) == 0;
+}
+
 // Runs `sync` on the directory `path`.
 bool syncDirectory(const CString& path, int (*sync)(int))
 {
@@ -102,10 +129,10 @@ bool WriteSmallFile(const CString& path, const std::string& bytes)
     return ::close(fd) == 0 && written;
 }
 
-bool PlaceCopy(const CString& source, const CString& target)
+namespace {
+
+bool placeBytes(const std::string& from, const std::string& to)
 {
-    const std::string from = native(source);
-    const std::string to = native(target);
     // Moved rather than linked: the source's directory then has nothing
     // left to remove, one system call less for each file.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -115,6 +142,21 @@ bool PlaceCopy(const CString& source, const CString& target)
         return true;
     // Another file system, or one without links.
     return (errno == EXDEV || errno == EPERM || errno == EMLINK) && copyFile(from, to);
+}
+
+}  // namespace
+
+bool PlaceCopy(const CString& source, const CString& target, const CString& replacing)
+{
+    const std::string to = native(target);
+    if (!placeBytes(native(source), to))
+        return false;
+    if (takeMode(to, native(replacing)))
+        return true;
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
 }
 
 bool MakeCopiesDurable(const CString& directory) { return syncDirectory(directory, ::syncfs); }

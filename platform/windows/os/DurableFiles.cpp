@@ -163,7 +163,7 @@ bool WriteSmallFile(const CString& path, const std::string& bytes)
            FlushFileBuffers(file.get()) && file.close();
 }
 
-bool PlaceCopy(const CString& source, const CString& target)
+bool PlaceCopy(const CString& source, const CString& target, const CString&)
 {
     countStep("PlaceCopy", target);
     Handle from(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

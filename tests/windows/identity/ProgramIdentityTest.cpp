@@ -3,6 +3,7 @@
 // manifest that decides its rights, its common controls and its scaling,
 // read back through the system's own functions.
 #include <windows.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -120,3 +121,41 @@ TEST_F(ProgramManifest, IsDpiAwareAndUsesCommonControls6)
 }
 
 }  // namespace
+
+// The compatibility information as Windows 10 1903 and later, and Wine,
+// write it: each element with its maxversiontested, which mingw-w64's
+// headers do not know yet.
+struct CompatibilityElement {
+    GUID id;
+    ACTCTX_COMPATIBILITY_ELEMENT_TYPE type;
+    ULONGLONG maxVersionTested;
+};
+struct CompatibilityInformation {
+    DWORD count;
+    CompatibilityElement elements[16];
+};
+
+TEST_F(ProgramManifest, DeclaresWindows7To11AsSupported)
+{
+    CompatibilityInformation information{};
+    SIZE_T written = 0;
+    ASSERT_TRUE(QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext, &information,
+                             sizeof information, &written))
+        << "error " << GetLastError();
+    ASSERT_LE(information.count, 16u);
+    std::vector<std::wstring> declared;
+    for (DWORD i = 0; i < information.count; ++i) {
+        if (information.elements[i].type != ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS)
+            continue;
+        wchar_t text[64] = {};
+        StringFromGUID2(information.elements[i].id, text, 64);
+        declared.push_back(text);
+    }
+    const std::vector<std::wstring> expected = {
+        L"{35138B9A-5D96-4FBD-8E2D-A2440225F93A}",  // Windows 7
+        L"{4A2F28E3-53B9-4441-BA9C-D69D4A4A6E38}",  // Windows 8
+        L"{1F676C76-80E1-4239-95BB-83D0F6D0DA78}",  // Windows 8.1
+        L"{8E0F7A12-BFB3-4FE8-B9A5-48FD50A15A9A}",  // Windows 10 and 11
+    };
+    EXPECT_EQ(declared, expected);
+}
