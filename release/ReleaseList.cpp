@@ -194,6 +194,7 @@ ReleaseList ReadReleaseList(std::string bytes)
     ProfileText list{std::move(bytes)};
     release.values = {valueOf(list, "Ver"), valueOf(list, "Expires")};
     release.complete = valueOf(list, "Complete") == std::optional<CString>(CString("1"));
+    release.rollout = valueOf(list, "Rollout");
     if (list.Value(kSection, "MaxF")) {
         release.fileCount = static_cast<int>(ReadProfileInt(&list, kSection, "MaxF", 0));
         readEntries(list, *release.fileCount, release);

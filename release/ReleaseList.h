@@ -80,6 +80,9 @@ struct ReleaseList {
     // "Complete=1": the list names every file of the product, so a file
     // this updater installed that it no longer names is removed.
     bool complete = false;
+    // "Rollout", as it reads (Rollout.h): the share of installs that may
+    // take the release now; nullopt, for every install.
+    std::optional<CString> rollout;
     // Every entry's offered forms, an entry's together (ListEntry).
     std::vector<OfferedForm> forms;
 

@@ -29,6 +29,8 @@ const char* RefusalName(Refusal refusal)
         return "EntryUnchecked";
     case Refusal::EntryMalformed:
         return "EntryMalformed";
+    case Refusal::RolloutMalformed:
+        return "RolloutMalformed";
     case Refusal::FileTooLong:
         return "FileTooLong";
     case Refusal::FileTooShort:

@@ -17,6 +17,7 @@ enum class Refusal {
     Expired,             // "Expires" lies in the past
     EntryUnchecked,      // an entry without a size or a hash, with a key built in
     EntryMalformed,      // a size that is no number, a hash that is no SHA-256
+    RolloutMalformed,    // "Rollout" is no integer from 0 to 100
     FileTooLong,
     FileTooShort,
     FileHashMismatch,    // or the hash could not be computed

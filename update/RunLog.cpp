@@ -8,13 +8,14 @@
 namespace {
 
 // Percent escapes, as in a URL, leave a Windows path as it is: "C:\Temp\"
-// reads as it would be typed.
-void appendEscaped(std::string& out, const char* bytes, size_t count)
+// reads as it would be typed. A phrase of the program's own keeps its '%'
+// ("rollout 10 %"): only a value's escapes are read back.
+void appendEscaped(std::string& out, const char* bytes, size_t count, bool keepPercent = false)
 {
     static const char kHex[] = "0123456789ABCDEF";
     for (size_t i = 0; i < count; ++i) {
         const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '%' && byte != '"') {
+        if (byte >= 0x20 && byte < 0x7F && (byte != '%' || keepPercent) && byte != '"') {
             out += static_cast<char>(byte);
         } else {
             out += '%';
@@ -53,7 +54,7 @@ std::string joined(std::initializer_list<LogPart> parts)
 
 LogPart::LogPart(const char* phrase)
 {
-    appendEscaped(text_, phrase, std::char_traits<char>::length(phrase));
+    appendEscaped(text_, phrase, std::char_traits<char>::length(phrase), true);
 }
 
 LogPart::LogPart(const CString& value)

@@ -26,8 +26,8 @@
 constexpr size_t kMaxQuotedBytes = 512;
 constexpr size_t kMaxLogBytes = 1024 * 1024;
 
-// One piece of a line: a phrase of the program's own, escaped but not
-// quoted; a CString from the run, quoted; or a number.
+// One piece of a line: a phrase of the program's own, escaped but for its
+// '%' and not quoted; a CString from the run, quoted; or a number.
 class LogPart {
 public:
     LogPart(const char* phrase);

@@ -12,6 +12,7 @@
 #include "PrivateDirectory.h"
 #include "PublicKey.h"
 #include "ReleaseList.h"
+#include "RolloutDecision.h"
 #include "RunPaths.h"
 #include "StatusTexts.h"
 #include "UpdateListRules.h"
@@ -301,6 +302,8 @@ bool DownloadUpdate(UpdateRun& run)
     const Refusal refusal = judgeRelease(run, *list.bytes, list, expected);
     if (refusal != Refusal::None)
         return refuse(run, refusal, {"the update list does not hold a release this program may install"});
+    if (!TakesRelease(run, list))
+        return false;
     run.display->SetStatus(text::kUpdatingFiles);
     setProgress(run, 0);
 

@@ -51,6 +51,10 @@ std::optional<FileIdentity> IdentityOf(const CString& path);
 bool ReadSmallFile(const CString& path, std::string& bytes);
 // Creates `path`, or empties the file there, and writes `bytes` to disk.
 bool WriteSmallFile(const CString& path, const std::string& bytes);
+// Creates `path` as a new file, exclusively: false when anything stands
+// there already, a link among them, which is never followed. Its bytes and
+// its name are on disk when it returns true; on false nothing is left.
+bool CreateSmallFile(const CString& path, const std::string& bytes);
 
 // Puts a copy of the file `source` at `target`, where nothing may be yet,
 // to replace the file at `replacing` later, which may be missing. The copy

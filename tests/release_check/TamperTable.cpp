@@ -253,6 +253,13 @@ std::vector<Row> Rows()
              return listText(s, s.release, std::string(kInstalledVersion), now() + kHour);
          }),
          refused, installs},
+        {"a signed halt (Rollout=0) widened after signing",
+         [](const Setting& s) {
+             std::string halted = goodList(s);
+             halted.insert(halted.find("\r\nExpires=") + 2, "Rollout=0\r\n");
+             publishGoodFiles(s, withValue(update_list::SignedListText(halted, s.publisher), "Rollout", "100"));
+         },
+         refused, installs},
         {"a signed version other than the offered one",
          signedAfter([](const Setting& s) { return listText(s, s.release, std::string("2.0.1.1"), now() + kHour); }),
          refused, installs},

@@ -11,15 +11,16 @@ namespace release_server {
 
 const char kUsage[] =
     "usage: tavro-release-server --dir DIR --version TEXT [--base-url URL] [--port N] [--bind ADDRESS]\n"
-    "                            [--close-connections] [--allow-older] [--complete] [SIGNING]\n"
+    "                            [--close-connections] [--allow-older] [--complete] [--rollout PERCENT]\n"
+    "                            [SIGNING]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-tree ROOT [--allow-older]\n"
-    "                            [--complete] [--patch-versions N] [SIGNING]\n"
+    "                            [--complete] [--rollout PERCENT] [--patch-versions N] [SIGNING]\n"
     "       tavro-release-server --dir DIR --version TEXT --base-url URL --write-list FILE [--allow-older]\n"
-    "                            [--complete] [SIGNING]\n"
+    "                            [--complete] [--rollout PERCENT] [SIGNING]\n"
     "       tavro-release-server --republish OLD --as NEW --base-url URL --write-tree ROOT [--allow-older]\n"
-    "                            [--complete] [--patch-versions N] [SIGNING]\n"
+    "                            [--complete] [--rollout PERCENT] [--patch-versions N] [SIGNING]\n"
     "       tavro-release-server --verify ROOT [--public-key TEXT]\n"
-    "       tavro-release-server --refresh ROOT SIGNING\n"
+    "       tavro-release-server --refresh ROOT [--rollout PERCENT] SIGNING\n"
     "       tavro-release-server --sign-key FILE --print-public-key\n"
     "with SIGNING: --sign-key FILE [--valid-days N] [--new-key]\n"
     "Serves the release in DIR, every file directly inside it, to TAVROUpdate:\n"
@@ -36,6 +37,12 @@ const char kUsage[] =
     "  --allow-older      offer a version that does not, for a deliberate rollback or re-offer\n"
     "  --complete         the release is the whole product: the list says Complete=1, and a\n"
     "                     client may remove a file it installed that the list no longer names\n"
+    "  --rollout PERCENT  offer the version to that share of the installs (0 to 100): each\n"
+    "                     install takes it when its own place in line, a number from 0 to 99\n"
+    "                     it drew once, is below PERCENT; without it, every install takes it.\n"
+    "                     With --refresh: the share of the version on offer, widened, or 0 to\n"
+    "                     halt it. A version published again keeps the share its list has:\n"
+    "                     another --rollout for it is refused\n"
     "  --base-url URL     how clients reach this server (default http://ADDRESS:PORT)\n"
     "  --port N           port to listen on (default 8089; 0 takes any free port)\n"
     "  --bind ADDRESS     address to listen on (default 127.0.0.1)\n"
@@ -64,7 +71,8 @@ const char kUsage[] =
     "  --public-key TEXT  the keys clients are built with, as UPDATE_PUBLIC_KEY takes them\n"
     "                     (without it, as a client built without a key)\n"
     "  --refresh ROOT     sign the list of the version ROOT offers anew, with a new expiry,\n"
-    "                     from the tree alone, changing nothing else\n"
+    "                     from the tree alone, changing nothing else but, with --rollout,\n"
+    "                     its share of installs\n"
     "  --sign-key FILE    sign each update list with the P-256 private key in FILE (PEM, from\n"
     "                     openssl ecparam -name prime256v1 -genkey -noout -out FILE); without\n"
     "                     it a list names each file's size and SHA-256, but is not signed\n"
@@ -120,7 +128,7 @@ const TextOption kTextOptions[] = {
     {"--as", &Options::republishAs},
 };
 
-const char* const kNumberOptions[] = {"--port", "--valid-days", "--patch-versions"};
+const char* const kNumberOptions[] = {"--port", "--valid-days", "--patch-versions", "--rollout"};
 
 // More earlier versions than any client still runs.
 constexpr unsigned long kMostPatchVersions = 100;
@@ -151,6 +159,13 @@ std::string SetNumber(Options& options, const std::string& name, const std::stri
 {
     if (name == "--port")
         return ParseNumber(value, 65535, options.port) ? "" : "--port takes a port number from 0 to 65535, not " + value;
+    if (name == "--rollout") {
+        unsigned percent = 0;
+        if (!ParseNumber(value, 100, percent))
+            return "--rollout takes a share of installs in per cent, from 0 to 100, not " + value;
+        options.rollout = percent;
+        return "";
+    }
     if (name == "--patch-versions") {
         unsigned count = 0;
         if (!ParseNumber(value, kMostPatchVersions, count))
@@ -203,11 +218,12 @@ bool Check(const Options& options)
         return Fail("--new-key goes with --sign-key, and --write-tree or --refresh: it makes that key the tree's");
     if (!options.verifyRoot.empty())
         return (!NamesARelease(options) && options.signingKey.empty() && !options.validDays &&
-                options.refreshRoot.empty()) ||
+                options.refreshRoot.empty() && !options.rollout) ||
                Fail("--verify takes only --public-key: it reads the tree alone");
     if (!options.refreshRoot.empty()) {
         if (NamesARelease(options))
-            return Fail("--refresh takes only --sign-key and --valid-days: it signs anew what the tree holds");
+            return Fail("--refresh takes only --sign-key and --valid-days, and --rollout for the share of installs: "
+                        "it signs anew what the tree holds");
         return !options.signingKey.empty() || Fail("--refresh needs --sign-key: it signs the list anew");
     }
     if (options.republish.empty() != options.republishAs.empty())

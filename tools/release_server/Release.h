@@ -4,6 +4,7 @@
 // that a new release never changes what an earlier one's list names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Release {
     // The files are the whole product: the list says "Complete=1", and a
     // client removes what it installed before that the list no longer names.
     bool complete = false;
+    // The share of installs, 0 to 100 per cent, that may take it now: the
+    // list's "Rollout"; none, every install.
+    std::optional<unsigned> rollout = std::nullopt;
 };
 
 // The files directly inside `directory`. Throws std::runtime_error,

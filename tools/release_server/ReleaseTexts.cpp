@@ -39,6 +39,7 @@ update_list::UpdateList ReleaseList(const Release& release)
 {
     update_list::UpdateList list{{}, release.version};
     list.complete = release.complete;
+    list.rollout = release.rollout;
     for (const std::string& name : release.fileNames)
         list.files.push_back(DescribedFileAt(FileUrl(release, name), std::filesystem::path(release.directory) / name));
     return list;
@@ -53,6 +54,37 @@ std::string SignedAt(std::string text, const ListSigning& signing, int64_t now)
     return update_list::WithSignatureLine(text, signing.sign(text));
 }
 
+// The start of the CRLF line of `body` whose text begins with `start`,
+// when exactly one does; npos when none does.
+size_t OnlyLineStartingWith(const std::string& body, const std::string& start)
+{
+    const std::string lines = "\n" + body;
+    const size_t at = lines.find("\n" + start);
+    if (at != std::string::npos && lines.find("\n" + start, at + 1) != std::string::npos)
+        throw std::runtime_error("it holds more than one line beginning " + start);
+    return at;
+}
+
+// `body` with "Rollout=<percent>" as its share of installs.
+std::string WithRollout(const std::string& body, unsigned percent)
+{
+    const std::string line = "Rollout=" + std::to_string(percent) + "\r\n";
+    std::string changed = body;
+    if (const size_t at = OnlyLineStartingWith(body, "Rollout="); at != std::string::npos) {
+        changed.replace(at, body.find("\r\n", at) + 2 - at, line);
+    } else {
+        const size_t version = OnlyLineStartingWith(body, "Ver=");
+        if (version == std::string::npos)
+            throw std::runtime_error("it has no Ver= line for the Rollout= line to follow");
+        changed.insert(body.find("\r\n", version) + 2, line);
+    }
+    // A key in another form (in other letters, with blanks) would be the
+    // one a client reads.
+    if (ReadReleaseList(changed).rollout != std::optional<CString>(CString(std::to_string(percent).c_str())))
+        throw std::runtime_error("it holds Rollout in a form other than the Rollout= line this tool writes");
+    return changed;
+}
+
 }  // namespace
 
 std::string ListTextAt(update_list::UpdateList list, const ListSigning& signing, int64_t now)
@@ -62,7 +94,8 @@ std::string ListTextAt(update_list::UpdateList list, const ListSigning& signing,
     return SignedAt(update_list::ListText(list), signing, now);
 }
 
-std::string ListTextSignedAgain(const std::string& listText, const ListSigning& signing, int64_t now)
+std::string ListTextSignedAgain(const std::string& listText, const ListSigning& signing, int64_t now,
+                                std::optional<unsigned> rollout)
 {
     const std::string body = update_list::WithoutValidityLines(listText);
     if (body.size() < 2 || body.compare(body.size() - 2, 2, "\r\n") != 0)
@@ -74,7 +107,7 @@ std::string ListTextSignedAgain(const std::string& listText, const ListSigning& 
     if (ReadReleaseList(body).values.expires || lines.find("\nSig=") != std::string::npos)
         throw std::runtime_error("it holds Expires= or Sig= elsewhere than in its last two lines, where this tool "
                                  "writes them");
-    return SignedAt(body, signing, now);
+    return SignedAt(rollout ? WithRollout(body, *rollout) : body, signing, now);
 }
 
 }  // namespace release_server

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace release_server {
@@ -40,8 +41,12 @@ std::string ListTextAt(update_list::UpdateList list, const ListSigning& signing,
 
 // `listText`, a list as ListTextAt writes it, signed anew at `now` as
 // `signing` (which must sign) says: its bytes up to its "Expires" line
-// stay as they are, then come the new expiry and signature. Throws
-// std::runtime_error, saying why, for a text that is no list in that form.
-std::string ListTextSignedAgain(const std::string& listText, const ListSigning& signing, int64_t now);
+// stay as they are, then come the new expiry and signature. With
+// `rollout`, the list's share of installs becomes that, and nothing else
+// changes: its "Rollout" line says the new share, or, in a list without
+// one, a line that does follows its "Ver" line. Throws std::runtime_error,
+// saying why, for a text that is no list in that form.
+std::string ListTextSignedAgain(const std::string& listText, const ListSigning& signing, int64_t now,
+                                std::optional<unsigned> rollout = std::nullopt);
 
 }  // namespace release_server

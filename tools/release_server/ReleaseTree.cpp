@@ -4,6 +4,7 @@
 #include "PlacedFile.h"
 #include "ReleaseList.h"
 #include "ReleaseTexts.h"
+#include "Rollout.h"
 #include "TreeVersions.h"
 #include "VersionReply.h"
 
@@ -240,6 +241,12 @@ std::optional<update_list::UpdateList> SameReleaseAgain(const fs::path& listPath
     if (published.entries.size() != list.files.size())
         return std::nullopt;
     update_list::UpdateList again = list;
+    // Its share is changed only by signing its list anew (--refresh): the
+    // publishing command run again keeps it.
+    const RolloutShare share = ReadRolloutShare(published.rollout);
+    if (share.refusal != Refusal::None)
+        return std::nullopt;
+    again.rollout = share.percent ? std::optional<unsigned>(*share.percent) : std::nullopt;
     for (size_t i = 0; i < again.files.size(); ++i) {
         const ListEntry& entry = published.entries[i];
         if (entry.number != static_cast<int>(i + 1))
@@ -393,6 +400,12 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
     // earlier versions it does not offer yet; a version new to the tree
     // gets its forms made, and one with other contents is refused.
     const std::optional<update_list::UpdateList> again = SameReleaseAgain(listPath, list);
+    if (again && release.rollout && again->rollout != release.rollout)
+        throw std::runtime_error("version " + release.version + " is published in " + rootText + " already, " +
+                                 (again->rollout ? "offered to " + std::to_string(*again->rollout) + " % of installs"
+                                                 : std::string("offered to every install")) +
+                                 "; change its share by signing its list anew: tavro-release-server --refresh " +
+                                 rootText + " --rollout " + std::to_string(*release.rollout) + " --sign-key FILE");
     const bool makeForms = layout == Layout::ByContent && (again || !fs::exists(fs::symlink_status(listPath)));
     update_list::UpdateList offered = again.value_or(list);
     std::vector<Placement> placements;

@@ -7,6 +7,7 @@
 #include "InstallableName.h"
 #include "ListSignature.h"
 #include "ReleaseList.h"
+#include "Rollout.h"
 #include "TransferLimits.h"
 #include "TreeVersions.h"
 #include "UpdateListRules.h"
@@ -379,6 +380,18 @@ TreeList OfferedList(const std::string& root)
     return ListOfOffer(root, offer.version.str(), offer.listUrl.str());
 }
 
+std::string ShareText(const std::optional<CString>& rollout)
+{
+    const RolloutShare share = ReadRolloutShare(rollout);
+    if (share.refusal != Refusal::None)
+        return "its Rollout=" + rollout->str() + " is no share of installs from 0 to 100, so clients refuse it";
+    if (!share.percent)
+        return "offered to every install (no Rollout=)";
+    if (*share.percent == 0)
+        return "offered to no install (Rollout=0): halted";
+    return "offered to " + std::to_string(*share.percent) + " % of installs (Rollout=" + rollout->str() + ")";
+}
+
 std::vector<Finding> CheckList(const std::string& root, const TreeList& tree, const std::string& listBytes,
                                const std::string& publicKeys, int64_t now, bool olderAllowed)
 {
@@ -392,6 +405,8 @@ std::vector<Finding> CheckList(const std::string& root, const TreeList& tree, co
     CheckSignature(listBytes, publicKeys, findings);
     CheckVersion(tree, list.values, keyed, olderAllowed, findings);
     CheckExpiry(list.values, keyed, now, findings);
+    const std::string share = "the release is " + ShareText(list.rollout);
+    findings.push_back(ReadRolloutShare(list.rollout).refusal == Refusal::None ? Fine(share) : Error(share));
     CheckFiles(root, tree, list, publicKeys, findings);
     return findings;
 }

@@ -5,7 +5,10 @@
 // a tree that passes is one a client installs, and a finding says why not.
 #pragma once
 
+#include "framework.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,11 @@ std::vector<Finding> CheckList(const std::string& root, const TreeList& list, co
 
 // The reply, then CheckList of the list it names as the tree holds it.
 std::vector<Finding> CheckTree(const std::string& root, const std::string& publicKeys, int64_t now);
+
+// How many installs a list's "Rollout" value offers the release to, as
+// clients read it: "offered to 5 % of installs", "offered to every install
+// (no Rollout=)", or why clients refuse it.
+std::string ShareText(const std::optional<CString>& rollout);
 
 // "2025-01-31 12:00:00 UTC".
 std::string UtcTime(int64_t seconds);

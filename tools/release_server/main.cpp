@@ -89,6 +89,7 @@ Release CheckedRelease(const Options& options, const std::string& baseUrl,
 {
     Release release = LoadRelease(options.directory, options.version, baseUrl);
     release.complete = options.complete;
+    release.rollout = options.rollout;
     if (const std::optional<EarlierVersion> earlier = EarlierVersionNotPassed(release.version, onOffer)) {
         if (!options.allowOlder)
             throw std::runtime_error(WhyNotTaken(release.version, *earlier));
@@ -173,7 +174,7 @@ void Refresh(const Options& options)
     const int64_t now = std::time(nullptr);
     std::string after;
     try {
-        after = ListTextSignedAgain(before, signing.lists, now);
+        after = ListTextSignedAgain(before, signing.lists, now, options.rollout);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error("cannot sign " + list.listPath + " anew: " + error.what());
     }
@@ -186,9 +187,12 @@ void Refresh(const Options& options)
     RecordTreeKey(root, publicKey, options.newKey);
     PlaceText(list.listPath, after);
     SyncDirectory(std::filesystem::path(list.listPath).parent_path());
-    const std::optional<CString> expires = ReadReleaseList(after).values.expires;
+    const ::ReleaseList signedList = ReadReleaseList(after);
+    const std::optional<CString>& expires = signedList.values.expires;
     const std::string until = expires ? "it expires on " + UtcTime(std::stoll(expires->str())) : "it never expires";
-    std::printf("%s of %s signed anew: %s\n", list.listPath.c_str(), list.version.c_str(), until.c_str());
+    const std::string share = options.rollout ? ", " + ShareText(signedList.rollout) : "";
+    std::printf("%s of %s signed anew%s: %s\n", list.listPath.c_str(), list.version.c_str(), share.c_str(),
+                until.c_str());
 }
 
 void Serve(const Options& options)

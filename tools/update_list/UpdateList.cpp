@@ -69,6 +69,8 @@ std::string ListText(const UpdateList& list)
     }
     if (list.version)
         keys.emplace_back("Ver", *list.version);
+    if (list.rollout)
+        keys.emplace_back("Rollout", std::to_string(*list.rollout));
     if (list.complete)
         keys.emplace_back("Complete", "1");
     if (list.expires)

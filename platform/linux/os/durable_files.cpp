@@ -86,6 +86,17 @@ bool syncDirectory(const CString& path, int (*sync)(int))
     return directory.get() >= 0 && sync(directory.get()) == 0;
 }
 
+// The directory that holds `path`: all before its last separator, or the
+// root.
+CString parentOf(const CString& path)
+{
+    const std::string& text = path.str();
+    const size_t last = text.find_last_of("/\\");
+    if (last == std::string::npos)
+        return CString(".");
+    return CString(last == 0 ? "/" : text.substr(0, last).c_str());
+}
+
 }  // namespace
 
 PathKind KindOf(const CString& path)
@@ -127,6 +138,19 @@ bool WriteSmallFile(const CString& path, const std::string& bytes)
         return false;
     const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     return ::close(fd) == 0 && written;
+}
+
+bool CreateSmallFile(const CString& path, const std::string& bytes)
+{
+    const std::string name = native(path);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    if (::close(fd) == 0 && written && syncDirectory(parentOf(path), ::fsync))
+        return true;
+    ::unlink(name.c_str());
+    return false;
 }
 
 namespace {

@@ -163,6 +163,22 @@ bool WriteSmallFile(const CString& path, const std::string& bytes)
            FlushFileBuffers(file.get()) && file.close();
 }
 
+bool CreateSmallFile(const CString& path, const std::string& bytes)
+{
+    countStep("CreateSmallFile", path);
+    // CREATE_NEW fails on anything at the name, a reparse point included.
+    Handle file(openForWriting(path, CREATE_NEW));
+    if (!file.valid())
+        return false;
+    if (writeAll(file.get(), bytes.data(), static_cast<DWORD>(bytes.size())) && FlushFileBuffers(file.get()) &&
+        file.close())
+        return true;
+    if (file.valid())
+        file.close();
+    DeleteFileA(path);
+    return false;
+}
+
 bool PlaceCopy(const CString& source, const CString& target, const CString&)
 {
     countStep("PlaceCopy", target);

@@ -42,6 +42,7 @@ struct ListedFile {
 // compressed, "p<i>.B", "ps<i>.B" and "ph<i>.B" for a patch against the
 // file B (ReleaseList.h);
 // then "Ver", the version the client records once they are installed,
+// "Rollout", the share of installs in per cent that may take it now,
 // "Complete=1" when the list names every file of the product, and
 // "Expires", when a signed list stops being accepted. Old clients read
 // only MaxF, the f<i> and Ver, and ignore the rest.
@@ -55,6 +56,9 @@ struct UpdateList {
     // The list names the whole product: a client may remove a file it
     // installed earlier that the list no longer names.
     bool complete = false;
+    // The share of installs, 0 to 100 per cent, that may take the release
+    // now; no value: no "Rollout" key, and every install takes it.
+    std::optional<unsigned> rollout = std::nullopt;
 };
 
 // A file of `bytes` at `url`, with their size and SHA-256.
