@@ -6,15 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "Crypto.h"
 #include "DownloadPlan.h"
-#include "MadeForms.h"
 #include "TempDir.h"
 
 namespace {
 
 using testsupport::WriteFile;
 
-std::string hashOf(const std::string& bytes) { return Sha256Text(made_forms::DigestOf(bytes).sha256); }
+FileDigest digestOf(const std::string& bytes)
+{
+    crypto::Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return {bytes.size(), hash.Finish().value()};
+}
+
+std::string hashOf(const std::string& bytes) { return Sha256Text(digestOf(bytes).sha256); }
 
 // One entry's keys: its file with size and hash (none when `bytes` is
 // null), and the forms named.
@@ -121,7 +128,7 @@ TEST(DownloadPlan, AListNamingOneFileManyTimesHashesItOnce)
     InstalledFiles installed(install.path().string().c_str());
     const std::optional<FileDigest> first = installed.Digest("a.dll");
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, made_forms::DigestOf(kNew));
+    EXPECT_EQ(*first, digestOf(kNew));
     // A second hash would see these bytes; the run's first answer stands.
     WriteFile(install / "a.dll", kOld);
     const Planned planned = planOf(listOf({{"a.dll", &kNew}, {"a.dll", &kNew}, {"a.dll", &kNew}}), installed);
