@@ -17,29 +17,33 @@ std::optional<FileDigest> InstalledFiles::Digest(const CString& name)
     return at->second;
 }
 
-namespace {
-
-// The installed file as far as the entry needs it: hashed only when it is
-// a plain file that may be the entry's (its size is the entry's) or the
-// base of a patch the list offers for it. An entry without both size and
-// hash is never in place: it is fetched, as lists of old name every file.
-std::optional<FileDigest> installedDigest(InstalledFiles& installed, const ReleaseList& list, const ListEntry& entry,
-                                          const PlannedEntry& planned)
+std::optional<FileDigest> PlannedEntry::Wanted() const
 {
-    if (!planned.wanted)
+    if (!expected.size || !expected.sha256)
         return std::nullopt;
-    const std::optional<durable::FileIdentity> identity =
-        durable::IdentityOf(PathInDirectory(installed.Directory(), planned.name));
-    if (!identity || (identity->size != planned.wanted->size && !list.OffersPatch(entry)))
-        return std::nullopt;
-    return installed.Digest(planned.name);
+    return FileDigest{*expected.size, *expected.sha256};
 }
 
-const OfferedForm* chosenForm(const ReleaseList& list, const ListEntry& entry, const PlannedEntry& planned)
+namespace {
+
+// The installed file as far as an entry naming `wanted` needs it: hashed
+// only when it is a plain file that may be the entry's (its size is the
+// entry's) or the base of a patch the list offers for it.
+std::optional<FileDigest> installedDigest(InstalledFiles& installed, const ReleaseList& list, const ListEntry& entry,
+                                          const CString& name, const FileDigest& wanted)
 {
-    if (!planned.wanted)
-        return nullptr;
-    const OfferedForm* patch = planned.installed ? list.PatchFrom(entry, planned.installed->sha256) : nullptr;
+    const std::optional<durable::FileIdentity> identity =
+        durable::IdentityOf(PathInDirectory(installed.Directory(), name));
+    if (!identity || (identity->size != wanted.size && !list.OffersPatch(entry)))
+        return std::nullopt;
+    return installed.Digest(name);
+}
+
+// `installed`: the installed file's digest, when it may serve as a base.
+const OfferedForm* chosenForm(const ReleaseList& list, const ListEntry& entry,
+                              const std::optional<FileDigest>& installed)
+{
+    const OfferedForm* patch = installed ? list.PatchFrom(entry, installed->sha256) : nullptr;
     return patch != nullptr ? patch : list.CompressedForm(entry);
 }
 
@@ -62,21 +66,23 @@ DownloadPlan PlanDownload(const ReleaseList& list, const std::vector<ExpectedFil
         }
         PlannedEntry planned;
         planned.number = entry.number;
-        planned.url = CString(entry.url.data(), static_cast<int>(entry.url.size()));
-        planned.name = LocalFileName(planned.url);
+        planned.url = entry.url;
+        planned.name = LocalFileName(planned.Url());
         if (!IsInstallableName(planned.name.str())) {
             plan.refusal = PlanRefusal{entry.number, PlanRefusal::Why::NotInstallable, planned.name};
             return plan;
         }
         planned.expected = expected[i];
-        if (planned.expected.size && planned.expected.sha256)
-            planned.wanted = FileDigest{*planned.expected.size, *planned.expected.sha256};
+        // An entry without both size and hash is never in place: it is
+        // fetched, as lists of old name every file.
+        const std::optional<FileDigest> wanted = planned.Wanted();
         const std::string_view name(planned.name.GetString(), static_cast<size_t>(planned.name.GetLength()));
-        if (fetched.count(name) == 0)
-            planned.installed = installedDigest(installed, list, entry, planned);
-        planned.inPlace = planned.installed && planned.installed == planned.wanted;
+        const std::optional<FileDigest> installedFile =
+            wanted && fetched.count(name) == 0 ? installedDigest(installed, list, entry, planned.name, *wanted)
+                                               : std::nullopt;
+        planned.inPlace = installedFile && installedFile == wanted;
         if (!planned.inPlace) {
-            planned.form = chosenForm(list, entry, planned);
+            planned.form = wanted ? chosenForm(list, entry, installedFile) : nullptr;
             fetched.insert(name);
         }
         plan.entries.push_back(std::move(planned));

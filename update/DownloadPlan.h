@@ -26,6 +26,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,20 +45,23 @@ private:
     std::unordered_map<std::string, std::optional<FileDigest>> digests_;
 };
 
-// One entry as the run fetches and stages it.
+// One entry as the run fetches and stages it. A release may name 100,000
+// files, so it holds what the fetch needs and no more: the URL stays a
+// view into the list's bytes, and the name is the one the installation
+// takes (CString shares its text).
 struct PlannedEntry {
-    int number = 0;                     // i of "f<i>"
-    CString url;                        // "f<i>"
-    CString name;                       // staged and installed under; installable
-    ExpectedFile expected;              // "s<i>" and "h<i>"
-    std::optional<FileDigest> wanted;   // both of them, when the entry names both
-    bool inPlace = false;               // nothing to fetch
-    // The installed file's digest, when it may serve: the entry's own bytes,
-    // or the base of a patch. Nullopt once an earlier entry fetches the name.
-    std::optional<FileDigest> installed;
+    int number = 0;              // i of "f<i>"
+    bool inPlace = false;        // nothing to fetch
+    std::string_view url;        // "f<i>", within the 259 bytes a read gives
+    CString name;                // staged and installed under; installable
+    ExpectedFile expected;       // "s<i>" and "h<i>"
     // The smaller form to try first; nullptr for none. A patch's base is
-    // the installed file, with the digest `installed`.
+    // the installed file, whose hash the plan found to be the patch's base.
     const OfferedForm* form = nullptr;
+
+    // The size and hash the entry names, when it names both.
+    std::optional<FileDigest> Wanted() const;
+    CString Url() const { return CString(url.data(), static_cast<int>(url.size())); }
 };
 
 // Why a list cannot be fetched at all: an entry the run must not request.

@@ -23,7 +23,8 @@ EntryFetch::EntryFetch(RunLog& log, KeptDownloads* kept, FetchDirectories direct
 
 bool EntryFetch::KeepsCuts(const PlannedEntry& entry) const
 {
-    return kept_ != nullptr && entry.wanted && entry.wanted->size >= kKeptFromBytes;
+    const std::optional<FileDigest> wanted = entry.Wanted();
+    return kept_ != nullptr && wanted && wanted->size >= kKeptFromBytes;
 }
 
 Fetched EntryFetch::Stage(const PlannedEntry& entry)
@@ -33,8 +34,8 @@ Fetched EntryFetch::Stage(const PlannedEntry& entry)
     if (entry.form != nullptr)
         if (const std::optional<Fetched> made = fromForm(entry, localPath))
             return *made;
-    return KeepsCuts(entry) ? keepingCuts(entry.url, localPath, entry.expected)
-                            : whole(entry.url, localPath, entry.expected);
+    return KeepsCuts(entry) ? keepingCuts(entry.Url(), localPath, entry.expected)
+                            : whole(entry.Url(), localPath, entry.expected);
 }
 
 Fetched EntryFetch::whole(const CString& url, const CString& localPath, const ExpectedFile& expected)
@@ -74,6 +75,7 @@ Fetched EntryFetch::keepingCuts(const CString& url, const CString& localPath, co
 std::optional<Fetched> EntryFetch::fromForm(const PlannedEntry& entry, const CString& localPath)
 {
     const OfferedForm& form = *entry.form;
+    const FileDigest wanted = *entry.Wanted();
     const bool patch = form.base.has_value();
     const char* const what = patch ? "the patch from the installed file" : "the compressed file";
     // One form at a time, in the run's own directory, gone once used.
@@ -85,12 +87,12 @@ std::optional<Fetched> EntryFetch::fromForm(const PlannedEntry& entry, const CSt
         return std::nullopt;
     }
     const FormResult result =
-        StageForm(form, formPath, PathInDirectory(directories_.install, entry.name), *entry.wanted, localPath);
+        StageForm(form, formPath, PathInDirectory(directories_.install, entry.name), wanted, localPath);
     if (result != FormResult::Ok) {
         log_.Line({"decision: ", what, " for ", entry.name, " did not make the file (", FormResultName(result),
                    "); the file itself is fetched"});
         return std::nullopt;
     }
-    log_.Line({"decision: ", entry.name, " made from ", what, ", ", form.form.size, " bytes for ", entry.wanted->size});
-    return Fetched{true, Refusal::None, entry.wanted};
+    log_.Line({"decision: ", entry.name, " made from ", what, ", ", form.form.size, " bytes for ", wanted.size});
+    return Fetched{true, Refusal::None, wanted};
 }

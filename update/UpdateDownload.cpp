@@ -182,16 +182,16 @@ bool logPlan(UpdateRun& run, const ReleaseList& list, const DownloadPlan& plan)
 // out only when something is kept at all.
 void keepOnlyFetched(KeptDownloads& kept, const DownloadPlan& plan)
 {
-    std::optional<std::unordered_map<std::string, const CString*>> urls;
+    std::optional<std::unordered_map<std::string, std::string_view>> urls;
     kept.KeepOnly([&](const std::string& sha256, const std::string& url) {
         if (!urls) {
             urls.emplace();
             for (const PlannedEntry& entry : plan.entries)
-                if (entry.wanted && !entry.inPlace)
-                    urls->emplace(Sha256Text(entry.wanted->sha256), &entry.url);
+                if (entry.Wanted() && !entry.inPlace)
+                    urls->emplace(Sha256Text(entry.Wanted()->sha256), entry.url);
         }
         const auto found = urls->find(sha256);
-        return found != urls->end() && found->second->str() == url;
+        return found != urls->end() && found->second == url;
     });
 }
 
@@ -269,8 +269,10 @@ bool DownloadUpdate(UpdateRun& run)
     run.display->SetStatus(text::kUpdatingFiles);
     setProgress(run, 0);
 
-    InstalledFiles installed(run.installDirectory);
-    const DownloadPlan plan = PlanDownload(list, expected, installed);
+    const DownloadPlan plan = [&] {
+        InstalledFiles installed(run.installDirectory);
+        return PlanDownload(list, expected, installed);
+    }();
     if (!logPlan(run, list, plan))
         return false;
     run.installation.complete = list.complete;
