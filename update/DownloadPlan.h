@@ -31,7 +31,8 @@
 #include <vector>
 
 // The digests of installed files, each file read at most once: the first
-// answer for a path stands for the rest of the run.
+// answer for a name stands while the object lives, which for a run is its
+// plan.
 class InstalledFiles {
 public:
     explicit InstalledFiles(CString directory);
