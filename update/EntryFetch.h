@@ -1,42 +1,62 @@
-// The ways one listed file reaches the staging directory: whole, whole
-// with a cut transfer kept for a later run and gone on with from what an
-// earlier one kept, or in a smaller form the list offers, turned back into
-// the file. Each checks what it stages against the entry's size and hash.
+// The second and third steps of the download, for one planned entry
+// (DownloadPlan.h): fetch, one transfer at a time, each body checked as it
+// arrives against the size and hash the list names for it; stage, a form
+// decoded into the file and checked again by the entry's size and hash, in
+// the staging directory. The file itself arrives at its staged name
+// directly: its check is its staging, and a body that fails it never
+// appears there.
+//
+// The ways: a smaller form (the patch or the compressed file the plan
+// chose), else the file whole; a file the list names with size and hash of
+// kKeptFromBytes or more is kept when cut, and gone on with from what an
+// earlier run kept (KeptDownloads.h).
 #pragma once
 
+#include "DownloadPlan.h"
 #include "FileDigest.h"
 #include "KeptDownloads.h"
-#include "ReleaseList.h"
 #include "ReleaseRefusal.h"
-#include "UpdateRun.h"
+#include "RunLog.h"
 #include "framework.h"
 
 #include <optional>
 
-// What became of one file's fetch.
+// What became of one entry's fetch.
 struct Fetched {
     bool arrived = false;              // the file is staged, checked
     Refusal refusal = Refusal::None;   // why its check refused it
     std::optional<FileDigest> digest;  // of the staged file
 };
 
-// The file from `url` into `localPath`, checked while it arrives.
-Fetched FetchWhole(UpdateRun& run, const CString& url, const CString& localPath, const ExpectedFile& expected);
+// Where an entry's bytes go: a form lies in the working directory while it
+// is decoded, a file is staged in the staging directory, and a patch's
+// base is the installed file. The first two end with a separator.
+struct FetchDirectories {
+    CString install;
+    CString work;
+    CString staging;
+};
 
-// The same for a file the list names with size and hash, its transfer
-// kept when cut (KeptDownloads.h). A file gone on with that fails its
-// check is fetched whole once more: the kept bytes may be what was wrong.
-Fetched FetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url, const CString& localPath,
-                         const ExpectedFile& expected);
+class EntryFetch {
+public:
+    // Requests and decisions go to `log`; `kept` is null when nothing may
+    // be kept.
+    EntryFetch(RunLog& log, KeptDownloads* kept, FetchDirectories directories);
 
-// The entry's file made from the smallest form the list offers that this
-// run can use (FileForms.h): a patch whose base is the installed file,
-// whose digest is `installed`, at `installedPath`, else the file
-// compressed. The form is checked by its own size and hash, and what it
-// turns into by the entry's `wanted` ones. Nullopt when no form is offered,
-// or when the one taken fails in any way (the log says why): the caller
-// then fetches the file itself, and nothing of the form is left.
-std::optional<Fetched> FetchSmallerForm(UpdateRun& run, const ReleaseList& list, const ListEntry& entry,
-                                        const CString& name, const FileDigest& wanted,
-                                        const std::optional<FileDigest>& installed, const CString& installedPath,
-                                        const CString& localPath);
+    // The entry's file, fetched and staged: from its planned form, and when
+    // that fails in any way (the log says why, and nothing of the form is
+    // left), from the file itself.
+    Fetched Stage(const PlannedEntry& entry);
+
+    // Whether the entry's file is kept when its transfer is cut.
+    bool KeepsCuts(const PlannedEntry& entry) const;
+
+private:
+    Fetched whole(const CString& url, const CString& localPath, const ExpectedFile& expected);
+    Fetched keepingCuts(const CString& url, const CString& localPath, const ExpectedFile& expected);
+    std::optional<Fetched> fromForm(const PlannedEntry& entry, const CString& localPath);
+
+    RunLog& log_;
+    KeptDownloads* kept_;
+    FetchDirectories directories_;
+};

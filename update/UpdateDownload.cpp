@@ -1,12 +1,10 @@
 #include "UpdateDownload.h"
 
-#include "ExpectedFile.h"
-#include "DurableFiles.h"
+#include "DownloadPlan.h"
 #include "EntryFetch.h"
+#include "ExpectedFile.h"
 #include "FileDigest.h"
 #include "HttpTransfer.h"
-#include "InstallPaths.h"
-#include "InstallableName.h"
 #include "KeptDownloads.h"
 #include "PathList.h"
 #include "PrivateDirectory.h"
@@ -155,113 +153,80 @@ void logPassedOver(UpdateRun& run, int after, int number)
                       " are not in the list, passed over"});
 }
 
-// The installed file at `path` as far as the entry needs it: a plain
-// file's size and SHA-256, read now, whatever its time stamps say, when it
-// may be the entry's file (its size is the entry's) or the base of a patch
-// the list offers for it; nullopt otherwise. An entry without both size
-// and hash is never in place: it is fetched, as lists of old name every
-// file.
-std::optional<FileDigest> installedDigest(const CString& path, const ReleaseList& list, const ListEntry& entry,
-                                          const ExpectedFile& expected)
+// What the plan decided before any fetch, in the list's order: the numbers
+// it passes over and the files in place. A list the plan refuses ends the
+// run with nothing fetched.
+bool logPlan(UpdateRun& run, const ReleaseList& list, const DownloadPlan& plan)
 {
-    if (!expected.size || !expected.sha256)
-        return std::nullopt;
-    const std::optional<durable::FileIdentity> identity = durable::IdentityOf(path);
-    if (!identity || (identity->size != *expected.size && !list.OffersPatch(entry)))
-        return std::nullopt;
-    return DigestOfFile(path);
-}
-
-// Each entry the list holds, in order of its number. One whose URL does not
-// fit the buffer a read gives would fetch, and install, a file the list
-// never named. A file already in place is not fetched; any other comes in
-// the smallest form the list offers that the run can use, checked against
-// its entry's size and hash, and appears in the staging directory only
-// when it matched. False once the run has ended.
-bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected,
-                         KeptDownloads* kept)
-{
-    const CString staging = StagingDirectory(run.workDirectory);
-    std::vector<StagedFile>& stagedFiles = run.installation.staged;
-    // Each name looked up once, not against every name before it: a run may
-    // have 100,000 files. A view stays valid: the copy in stagedFiles
-    // shares the name's text, and nothing changes the staged names. A name
-    // listed again is fetched again over the first, so its digest is the
-    // last one's.
-    std::unordered_map<std::string_view, size_t> staged;
-    run.installation.complete = list.complete;
-    run.installation.listed.reserve(list.entries.size());
     int previous = 0;
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        const ListEntry& entry = list.entries[i];
+    for (const PlannedEntry& entry : plan.entries) {
         logPassedOver(run, previous, entry.number);
         previous = entry.number;
-        setProgress(run, 70);
-        if (entry.url.size() > kLongestListValue)
-            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " is longer than 259 bytes"});
-        const CString url(entry.url.data(), static_cast<int>(entry.url.size()));
-        const CString name = LocalFileName(url);
-        if (!IsInstallableName(name.str()))
-            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " names the file ", name,
-                              ", which cannot be staged safely"});
-        run.installation.listed.push_back(name);
-        const std::string_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
-        const bool keepsCuts =
-            kept != nullptr && expected[i].size && *expected[i].size >= kKeptFromBytes && expected[i].sha256;
-        const CString installedPath = PathInDirectory(run.installDirectory, name);
-        const std::optional<FileDigest> installed =
-            staged.count(key) == 0 ? installedDigest(installedPath, list, entry, expected[i]) : std::nullopt;
-        const std::optional<FileDigest> wanted =
-            expected[i].size && expected[i].sha256 ? std::optional(FileDigest{*expected[i].size, *expected[i].sha256})
-                                                   : std::nullopt;
-        if (installed && installed == wanted) {
-            run.log.Line({"decision: ", name, " is in place with the listed size and hash, unchanged"});
-            if (keepsCuts)
-                kept->Forget(Sha256Text(*expected[i].sha256));
-            setProgress(run, 100);
-            continue;
-        }
-        CString localPath;
-        localPath.Format("%s%s", staging.GetString(), name.GetString());
-        std::optional<Fetched> form;
-        if (wanted && entry.formCount > 0)
-            form = FetchSmallerForm(run, list, entry, name, *wanted, installed, installedPath, localPath);
-        const Fetched file = form        ? *form
-                             : keepsCuts ? FetchKeepingCuts(run, *kept, url, localPath, expected[i])
-                                         : FetchWhole(run, url, localPath, expected[i]);
-        if (!file.arrived && file.refusal != Refusal::None)
-            return refuse(run, file.refusal, {"the file ", name, " is not the one the list names"});
-        if (!file.arrived)
-            return fail(run, {"the file ", name, " did not arrive"});
-        const FileDigest digest = *file.digest;
-        const auto [at, isNew] = staged.emplace(key, stagedFiles.size());
-        if (isNew)
-            stagedFiles.push_back({name, digest});
-        else
-            stagedFiles[at->second].digest = digest;
-        setProgress(run, 100);
+        if (entry.inPlace)
+            run.log.Line({"decision: ", entry.name, " is in place with the listed size and hash, unchanged"});
+    }
+    if (plan.refusal) {
+        const PlanRefusal& refusal = *plan.refusal;
+        logPassedOver(run, previous, refusal.number);
+        if (refusal.why == PlanRefusal::Why::UrlTooLong)
+            return fail(run, {"the list's ", entryKey(refusal.number).GetString(), " is longer than 259 bytes"});
+        return fail(run, {"the list's ", entryKey(refusal.number).GetString(), " names the file ", refusal.name,
+                          ", which cannot be staged safely"});
     }
     if (list.fileCount && previous < *list.fileCount)
         logPassedOver(run, previous, *list.fileCount + 1);
     return true;
 }
 
-// What an earlier run kept goes on only for a file this list names with
-// the same size and hash, from the same URL. The list's hashes are written
+// What an earlier run kept goes on only for a file the plan fetches with
+// the same size and hash, from the same URL. The plan's hashes are written
 // out only when something is kept at all.
-void keepOnlyListed(KeptDownloads& kept, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
+void keepOnlyFetched(KeptDownloads& kept, const DownloadPlan& plan)
 {
     std::optional<std::unordered_map<std::string, std::string_view>> urls;
     kept.KeepOnly([&](const std::string& sha256, const std::string& url) {
         if (!urls) {
             urls.emplace();
-            for (size_t i = 0; i < list.entries.size(); ++i)
-                if (expected[i].size && expected[i].sha256)
-                    urls->emplace(Sha256Text(*expected[i].sha256), list.entries[i].url);
+            for (const PlannedEntry& entry : plan.entries)
+                if (entry.Wanted() && !entry.inPlace)
+                    urls->emplace(Sha256Text(entry.Wanted()->sha256), entry.url);
         }
         const auto found = urls->find(sha256);
         return found != urls->end() && found->second == url;
     });
+}
+
+// Each entry the plan fetches, one after another, into the staging
+// directory. The bar moves around each fetched file only; a run that
+// fetches nothing shows it full once. False once the run has ended.
+bool fetchPlannedFiles(UpdateRun& run, const DownloadPlan& plan, EntryFetch& fetch)
+{
+    std::vector<StagedFile>& stagedFiles = run.installation.staged;
+    // A name fetched again replaces the earlier staged file, so its digest
+    // is the last one's; each looked up once, as in the plan.
+    std::unordered_map<std::string_view, size_t> staged;
+    bool fetchedAny = false;
+    for (const PlannedEntry& entry : plan.entries) {
+        if (entry.inPlace)
+            continue;
+        fetchedAny = true;
+        setProgress(run, 70);
+        const Fetched file = fetch.Stage(entry);
+        if (!file.arrived && file.refusal != Refusal::None)
+            return refuse(run, file.refusal, {"the file ", entry.name, " is not the one the list names"});
+        if (!file.arrived)
+            return fail(run, {"the file ", entry.name, " did not arrive"});
+        const std::string_view key(entry.name.GetString(), static_cast<size_t>(entry.name.GetLength()));
+        const auto [at, isNew] = staged.emplace(key, stagedFiles.size());
+        if (isNew)
+            stagedFiles.push_back({entry.name, *file.digest});
+        else
+            stagedFiles[at->second].digest = *file.digest;
+        setProgress(run, 100);
+    }
+    if (!fetchedAny && !plan.entries.empty())
+        setProgress(run, 100);
+    return true;
 }
 
 }  // namespace
@@ -307,13 +272,25 @@ bool DownloadUpdate(UpdateRun& run)
     run.display->SetStatus(text::kUpdatingFiles);
     setProgress(run, 0);
 
+    const DownloadPlan plan = [&] {
+        InstalledFiles installed(run.installDirectory);
+        return PlanDownload(list, expected, installed);
+    }();
+    if (!logPlan(run, list, plan))
+        return false;
+    run.installation.complete = list.complete;
+    for (const PlannedEntry& entry : plan.entries)
+        run.installation.listed.push_back(entry.name);
+
     if (!prepareEmptyStagingDirectory(run.workDirectory))
         return fail(run, {"the staging directory could not be emptied, or made as this user's own"});
     KeptDownloads kept;
     const bool keeping = kept.Open(run.workDirectory);
     if (keeping)
-        keepOnlyListed(kept, list, expected);
+        keepOnlyFetched(kept, plan);
     else
         run.log.Line({"decision: no directory of this user's own keeps cut downloads; none is gone on with"});
-    return downloadListedFiles(run, list, expected, keeping ? &kept : nullptr);
+    EntryFetch fetch(run.log, keeping ? &kept : nullptr,
+                     {run.installDirectory, run.workDirectory, StagingDirectory(run.workDirectory)});
+    return fetchPlannedFiles(run, plan, fetch);
 }
