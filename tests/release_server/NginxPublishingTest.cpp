@@ -5,6 +5,7 @@
 // test's own, beside a default server like the one Debian enables.
 #include "ChildProcess.h"
 #include "LoopbackEndpoint.h"
+#include "Release.h"
 #include "TempDir.h"
 #include "update_list/UpdateList.h"
 
@@ -128,7 +129,7 @@ private:
 // Where the tree stores the file at `path`, by its content.
 std::string StoredFile(const std::string& path, const std::string& name)
 {
-    return "update/files/" + *update_list::DescribedFile("", ReadFile(path)).sha256 + "/" + name;
+    return release_server::ContentFilePath(*update_list::DescribedFile("", ReadFile(path)).sha256, name).substr(1);
 }
 
 std::string Indented(const std::string& text)

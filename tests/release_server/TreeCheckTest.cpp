@@ -3,6 +3,7 @@
 // left to expire, with a file gone or changed, or a list naming a file no
 // client installs; and a list signed anew from the tree alone.
 #include "ChildProcess.h"
+#include "Release.h"
 #include "ReleaseTexts.h"
 #include "TempDir.h"
 #include "update_list/SigningKey.h"
@@ -33,7 +34,7 @@ const int64_t kDay = 86400;
 
 std::string StoredPlayer()
 {
-    return "update/files/" + *update_list::DescribedFile("", kPlayer).sha256 + "/player.dll";
+    return release_server::ContentFilePath(*update_list::DescribedFile("", kPlayer).sha256, "player.dll").substr(1);
 }
 
 ino_t InodeOf(const std::string& path)

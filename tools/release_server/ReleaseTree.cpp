@@ -1,5 +1,6 @@
 #include "ReleaseTree.h"
 
+#include "BundleMaking.h"
 #include "FormMaking.h"
 #include "PlacedFile.h"
 #include "ReleaseList.h"
@@ -85,16 +86,22 @@ bool IsSameListSignedAgain(const Placement& placement)
 
 // Where the tree keeps a version's files. A version written before files
 // were stored by content keeps the directory of its own it was written
-// with: written again, as from cron, its list is signed anew and names the
-// same URLs, so its clients and caches see nothing change.
-enum class Layout { ByContent, ByVersion };
+// with, and one written when they lay under their whole SHA-256 keeps
+// those: written again, as from cron, its list is signed anew and names
+// the same URLs, so its clients and caches see nothing change.
+enum class Layout { ByContent, ByWholeHash, ByVersion };
 
 // The release's list with each file where `layout` stores it.
 update_list::UpdateList ListIn(update_list::UpdateList list, const Release& release, Layout layout)
 {
-    if (layout == Layout::ByContent)
-        for (size_t i = 0; i < list.files.size(); ++i)
-            list.files[i].url = release.baseUrl + ContentFilePath(*list.files[i].sha256, release.fileNames[i]);
+    for (size_t i = 0; i < list.files.size(); ++i) {
+        const std::string& sha256 = *list.files[i].sha256;
+        const std::string& name = release.fileNames[i];
+        if (layout == Layout::ByContent)
+            list.files[i].url = release.baseUrl + ContentFilePath(sha256, name);
+        else if (layout == Layout::ByWholeHash)
+            list.files[i].url = release.baseUrl + "/update/files/" + sha256 + "/" + name;
+    }
     return list;
 }
 
@@ -105,13 +112,19 @@ std::string TextWithoutExpiry(update_list::UpdateList list)
 }
 
 // The layout of the version's list in the tree: by version when the tree
-// holds this very list so written, by content otherwise.
-Layout LayoutInTree(const fs::path& listPath, const update_list::UpdateList& byVersion)
+// holds this very list so written, by the whole hash when its first file
+// lies there, by content otherwise.
+Layout LayoutInTree(const fs::path& listPath, const update_list::UpdateList& byVersion, const Release& release)
 {
-    return fs::is_regular_file(listPath) &&
-                   update_list::WithoutValidityLines(ReadWhole(listPath)) == TextWithoutExpiry(byVersion)
-               ? Layout::ByVersion
-               : Layout::ByContent;
+    if (!fs::is_regular_file(listPath))
+        return Layout::ByContent;
+    const std::string published = ReadWhole(listPath);
+    if (update_list::WithoutValidityLines(published) == TextWithoutExpiry(byVersion))
+        return Layout::ByVersion;
+    const update_list::UpdateList byWholeHash = ListIn(byVersion, release, Layout::ByWholeHash);
+    if (!byWholeHash.files.empty() && published.find("\r\nf1=" + byWholeHash.files[0].url + "\r\n") != std::string::npos)
+        return Layout::ByWholeHash;
+    return Layout::ByContent;
 }
 
 // The address the tree's list was published for, when it is `list` but
@@ -140,7 +153,7 @@ std::string MovingAdvice(const Placement& changedList, const Release& release, c
 {
     const std::string published = ReadWhole(changedList.target);
     std::string baseUrl;
-    for (const Layout layout : {Layout::ByContent, Layout::ByVersion})
+    for (const Layout layout : {Layout::ByContent, Layout::ByWholeHash, Layout::ByVersion})
         if (baseUrl.empty())
             baseUrl = PublishedBaseUrl(published, ListIn(byVersion, release, layout), release);
     if (baseUrl.empty() || baseUrl == release.baseUrl)
@@ -166,7 +179,7 @@ void CheckWhatIsThere(std::vector<Placement>& placements, const Release& release
         placement.needed = !AlreadyThere(placement);
         if (!placement.needed || !fs::exists(fs::symlink_status(placement.target)) || IsSameListSignedAgain(placement))
             continue;
-        if (!placement.isList && layout == Layout::ByContent)
+        if (!placement.isList && layout != Layout::ByVersion)
             damaged += "\n  " + placement.target.string();
         else
             changed.push_back(&placement);
@@ -239,6 +252,7 @@ std::optional<update_list::UpdateList> SameReleaseAgain(const fs::path& listPath
     if (published.entries.size() != list.files.size())
         return std::nullopt;
     update_list::UpdateList again = list;
+    again.bundles = OfferedBundlesOf(published);
     for (size_t i = 0; i < again.files.size(); ++i) {
         const ListEntry& entry = published.entries[i];
         if (entry.number != static_cast<int>(i + 1))
@@ -385,13 +399,13 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
         root = root.parent_path();
     const update_list::UpdateList byVersion = ReleaseList(release);
     const fs::path listPath = InTree(root, ListPath(release));
-    const Layout layout = LayoutInTree(listPath, byVersion);
+    const Layout layout = LayoutInTree(listPath, byVersion, release);
     const update_list::UpdateList list = ListIn(byVersion, release, layout);
     // The same release again offers what it offered, and patches from
     // earlier versions it does not offer yet; a version new to the tree
     // gets its forms made, and one with other contents is refused.
     const std::optional<update_list::UpdateList> again = SameReleaseAgain(listPath, list);
-    const bool makeForms = layout == Layout::ByContent && (again || !fs::exists(fs::symlink_status(listPath)));
+    const bool makeForms = layout != Layout::ByVersion && (again || !fs::exists(fs::symlink_status(listPath)));
     update_list::UpdateList offered = again.value_or(list);
     std::vector<Placement> placements;
     for (size_t i = 0; i < release.fileNames.size(); ++i)
@@ -413,6 +427,7 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
         const std::vector<const TreeVersion*> earlier = LastVersionsBefore(versions, release.version, patchVersions);
         for (size_t i = 0; i < offered.files.size(); ++i)
             offered.files[i].forms = MakeForms(root, release, i, offered.files[i], earlier, again.has_value());
+        offered.bundles = MakeBundles(root, release.baseUrl, offered, earlier, offered.bundles);
         std::string text = ListTextAt(offered, signing, std::time(nullptr));
         // A list that gained patches is written even where the same one
         // again would not be.
