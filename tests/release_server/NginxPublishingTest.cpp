@@ -207,6 +207,13 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     const auto changed = client.Get(player.c_str(), {{"Range", "bytes=1000-"}, {"If-Range", "\"0-0\""}});
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->status, 200);
+    // The list, to a client that accepts gzip, is the same list gzipped.
+    const auto gzipped = client.Get("/update/2.0.1.0/list.ini", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(gzipped);
+    EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(gzipped->get_header_value("Content-Length"),
+              std::to_string(ReadFile(root / "site/update/2.0.1.0/list.ini.gz").size()));
+    EXPECT_EQ(gzipped->body, ReadFile(root / "site/update/2.0.1.0/list.ini")) << "as the client decodes it";
     for (const char* path : {"/index.asp?action=Auto", "/update/2.0.1.0/list.ini"}) {
         const auto answer = client.Get(path);
         ASSERT_TRUE(answer);

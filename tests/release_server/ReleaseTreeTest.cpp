@@ -100,7 +100,7 @@ TEST_F(ReleaseTreeTest, HoldsTheReplyTheVersionsListAndEachFileByItsContent)
     // Both files in one bundle, in the list's order.
     const std::string bundleObject = Object(setup + player, kBundleName);
     std::vector<std::string> expected = {"index.asp", "update/", "update/2.0.1.0/", "update/2.0.1.0/list.ini",
-                                         "update/files/", fs::path(playerObject).parent_path().string() + "/",
+                                         "update/2.0.1.0/list.ini.gz", "update/files/", fs::path(playerObject).parent_path().string() + "/",
                                          playerObject, fs::path(setupObject).parent_path().string() + "/",
                                          setupObject, fs::path(bundleObject).parent_path().string() + "/",
                                          bundleObject};
@@ -181,7 +181,10 @@ TEST_F(ReleaseTreeTest, AVersionWrittenWithItsOwnFilesDirectoryKeepsIt)
 
     const update_list::SigningKey key = update_list::SigningKey::FromPemFile(TAVRO_TEST_PUBLISHER_PEM);
     WriteReleaseTree(Load("2.0.1.0"), site_, {[&key](const std::string& bytes) { return key.Sign(bytes); }, 30});
-    EXPECT_EQ(Entries(), oldTree);
+    std::vector<std::string> withGzippedList = oldTree;
+    withGzippedList.push_back("update/2.0.1.0/list.ini.gz");
+    std::sort(withGzippedList.begin(), withGzippedList.end());
+    EXPECT_EQ(Entries(), withGzippedList) << "its list signed anew, gzipped beside it";
     const std::string signedAgain = ReadFile(InSite("update/2.0.1.0/list.ini"));
     EXPECT_EQ(update_list::WithoutValidityLines(signedAgain), oldList);
     EXPECT_TRUE(Contains(signedAgain, "\r\nSig=")) << signedAgain;

@@ -3,6 +3,7 @@
 #include "BundleMaking.h"
 #include "FormMaking.h"
 #include "PlacedFile.h"
+#include "PlacedList.h"
 #include "ReleaseList.h"
 #include "ReleaseTexts.h"
 #include "TreeVersions.h"
@@ -206,7 +207,9 @@ void Place(const Placement& placement)
 {
     if (!placement.needed)
         return;
-    if (placement.source.empty())
+    if (placement.isList)
+        PlaceList(placement.target, placement.text);
+    else if (placement.source.empty())
         PlaceText(placement.target, placement.text);
     else
         PlaceCopy(placement.source, placement.target);

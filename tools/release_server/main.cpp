@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "FormMaking.h"
 #include "PlacedFile.h"
+#include "PlacedList.h"
 #include "Release.h"
 #include "ReleaseRoutes.h"
 #include "ReleaseTexts.h"
@@ -163,7 +164,7 @@ void Refresh(const Options& options)
              "half refuse the list from now on");
     RequireInstallable(CheckList(root, list, after, publicKey, now),
                        "the list signed anew, which therefore does not replace " + list.listPath + ",");
-    PlaceText(list.listPath, after);
+    PlaceList(list.listPath, after);
     SyncDirectory(std::filesystem::path(list.listPath).parent_path());
     const std::optional<CString> expires = ReadReleaseList(after).values.expires;
     const std::string until = expires ? "it expires on " + UtcTime(std::stoll(expires->str())) : "it never expires";
