@@ -193,7 +193,8 @@ TEST_F(ReleaseForms, TheFileCompressedLiesBesideItWhenThatSavesATenth)
 TEST_F(ReleaseForms, PatchesComeFromTheLastVersionsAndTurnTheirFileIntoThisOne)
 {
     for (int v = 1; v <= 5; ++v)
-        Publish("2.0." + std::to_string(v) + ".0", {{"player.dll", Edition(v)}, {"other.dll", made_forms::Noise(60000, v)}});
+        Publish("2.0." + std::to_string(v) + ".0", {{"player.dll", Edition(v)}, {"other.dll", made_forms::Noise(60000, v)}},
+                3);
 
     const ClientList list = ListOf("2.0.5.0");
     const ListEntry& player = EntryOf(list, "player.dll");

@@ -49,7 +49,7 @@ const char kUsage[] =
     "                     saves a tenth of it, and NAME.<sha256>.patch, a patch from the file of\n"
     "                     that SHA-256 in an earlier version, when less than half of the file\n"
     "  --patch-versions N with --write-tree: patches from the last N versions of the tree that\n"
-    "                     sort before this one (default 3, at most 100; 0: none); a version\n"
+    "                     sort before this one (default 8, at most 100; 0: none); a version\n"
     "                     published again gains the patches it lacks\n"
     "  --write-list FILE  write only the update list to FILE, print the version reply and exit\n"
     "  --verify ROOT      read the tree in ROOT as a client would: the reply, the list, its\n"

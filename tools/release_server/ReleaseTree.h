@@ -45,8 +45,10 @@
 
 namespace release_server {
 
-// Most clients update from one of the last few versions.
-constexpr unsigned kDefaultPatchVersions = 3;
+// Most clients update from one of the last few versions; one that many
+// versions behind still gets a patch straight from its own files, in the
+// bundle from its version.
+constexpr unsigned kDefaultPatchVersions = 8;
 
 // The version `root`'s reply offers now, as clients read it, with a clause
 // naming the reply; nullopt when the tree has no reply. Throws
