@@ -20,14 +20,31 @@ struct Fetched {
     std::optional<FileDigest> digest;  // of the staged file
 };
 
-// The file from `url` into `localPath`, checked while it arrives.
-Fetched FetchWhole(UpdateRun& run, const CString& url, const CString& localPath, const ExpectedFile& expected);
+// The progress bar moved from 70 to 100 with the bytes of one transfer of
+// `total` bytes, one position at a time: a transfer that carries many files
+// keeps the window moving, at no more than 30 hand-offs to it.
+class ProgressOverBytes {
+public:
+    ProgressOverBytes(RunDisplay& display, uint64_t total) : display_(display), total_(total) {}
+    void Received(uint64_t bytes);
+
+private:
+    RunDisplay& display_;
+    uint64_t total_;
+    uint64_t received_ = 0;
+    int position_ = 70;
+};
+
+// The file from `url` into `localPath`, checked while it arrives, moving
+// `progress` when given.
+Fetched FetchWhole(UpdateRun& run, const CString& url, const CString& localPath, const ExpectedFile& expected,
+                   ProgressOverBytes* progress = nullptr);
 
 // The same for a file the list names with size and hash, its transfer
 // kept when cut (KeptDownloads.h). A file gone on with that fails its
 // check is fetched whole once more: the kept bytes may be what was wrong.
 Fetched FetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url, const CString& localPath,
-                         const ExpectedFile& expected);
+                         const ExpectedFile& expected, ProgressOverBytes* progress = nullptr);
 
 // The entry's file made from the smallest form the list offers that this
 // run can use (FileForms.h): a patch whose base is the installed file,

@@ -1,6 +1,7 @@
 #include "UpdateDownload.h"
 
 #include "ExpectedFile.h"
+#include "BundleFetch.h"
 #include "DurableFiles.h"
 #include "EntryFetch.h"
 #include "FileDigest.h"
@@ -171,17 +172,59 @@ std::optional<FileDigest> installedDigest(const CString& path, const ReleaseList
     return DigestOfFile(path);
 }
 
+// What the run knows of each entry before anything is fetched: its name,
+// which must be one it can stage safely, and its installed file, read
+// once here. False once the run has ended.
+bool readEntryStates(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected,
+                     std::vector<EntryState>& states)
+{
+    std::unordered_map<std::string, size_t> named;
+    states.reserve(list.entries.size());
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        const ListEntry& entry = list.entries[i];
+        if (entry.url.size() > kLongestListValue)
+            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " is longer than 259 bytes"});
+        const CString name = LocalFileName(CString(entry.url.data(), static_cast<int>(entry.url.size())));
+        if (!IsInstallableName(name.str()))
+            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " names the file ", name,
+                              ", which cannot be staged safely"});
+        const std::optional<FileDigest> wanted =
+            expected[i].size && expected[i].sha256 ? std::optional(FileDigest{*expected[i].size, *expected[i].sha256})
+                                                   : std::nullopt;
+        states.push_back({name, wanted,
+                          installedDigest(PathInDirectory(run.installDirectory, name), list, entry, expected[i])});
+        ++named[name.str()];
+    }
+    for (EntryState& state : states)
+        state.sole = named[state.name.str()] == 1;
+    return true;
+}
+
 // Each entry the list holds, in order of its number. One whose URL does not
 // fit the buffer a read gives would fetch, and install, a file the list
-// never named. A file already in place is not fetched; any other comes in
-// the smallest form the list offers that the run can use, checked against
-// its entry's size and hash, and appears in the staging directory only
-// when it matched. False once the run has ended.
+// never named. A file already in place is not fetched; the bundle for this
+// install, when the list offers one, brings what it can in one transfer;
+// any other file comes in the smallest form the list offers that the run
+// can use, checked against its entry's size and hash, and appears in the
+// staging directory only when it matched. False once the run has ended.
 bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected,
                          KeptDownloads* kept)
 {
     const CString staging = StagingDirectory(run.workDirectory);
     std::vector<StagedFile>& stagedFiles = run.installation.staged;
+    std::vector<EntryState> states;
+    if (!readEntryStates(run, list, expected, states))
+        return false;
+    std::vector<CString> localPaths;
+    for (const EntryState& state : states) {
+        CString localPath;
+        localPath.Format("%s%s", staging.GetString(), state.name.GetString());
+        localPaths.push_back(localPath);
+    }
+    const ListedBundle* bundle = ChooseBundle(list, run.installedVersion, states);
+    const std::vector<std::optional<Fetched>> bundled =
+        bundle != nullptr ? FetchBundle(run, list, *bundle, states, localPaths, kept)
+                          : std::vector<std::optional<Fetched>>(states.size());
     // Each name looked up once, not against every name before it: a run may
     // have 100,000 files. A view stays valid: the copy in stagedFiles
     // shares the name's text, and nothing changes the staged names. A name
@@ -196,23 +239,15 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
         logPassedOver(run, previous, entry.number);
         previous = entry.number;
         setProgress(run, 70);
-        if (entry.url.size() > kLongestListValue)
-            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " is longer than 259 bytes"});
         const CString url(entry.url.data(), static_cast<int>(entry.url.size()));
-        const CString name = LocalFileName(url);
-        if (!IsInstallableName(name.str()))
-            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " names the file ", name,
-                              ", which cannot be staged safely"});
+        const CString& name = states[i].name;
         run.installation.listed.push_back(name);
         const std::string_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
         const bool keepsCuts =
             kept != nullptr && expected[i].size && *expected[i].size >= kKeptFromBytes && expected[i].sha256;
         const CString installedPath = PathInDirectory(run.installDirectory, name);
-        const std::optional<FileDigest> installed =
-            staged.count(key) == 0 ? installedDigest(installedPath, list, entry, expected[i]) : std::nullopt;
-        const std::optional<FileDigest> wanted =
-            expected[i].size && expected[i].sha256 ? std::optional(FileDigest{*expected[i].size, *expected[i].sha256})
-                                                   : std::nullopt;
+        const std::optional<FileDigest> installed = staged.count(key) == 0 ? states[i].installed : std::nullopt;
+        const std::optional<FileDigest>& wanted = states[i].wanted;
         if (installed && installed == wanted) {
             run.log.Line({"decision: ", name, " is in place with the listed size and hash, unchanged"});
             if (keepsCuts)
@@ -220,10 +255,11 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
             setProgress(run, 100);
             continue;
         }
-        CString localPath;
-        localPath.Format("%s%s", staging.GetString(), name.GetString());
-        std::optional<Fetched> form;
-        if (wanted && entry.formCount > 0)
+        const CString& localPath = localPaths[i];
+        std::optional<Fetched> form = bundled[i];
+        if (form)
+            run.log.Line({"decision: ", name, " staged from the bundle"});
+        else if (wanted && entry.formCount > 0)
             form = FetchSmallerForm(run, list, entry, name, *wanted, installed, installedPath, localPath);
         const Fetched file = form        ? *form
                              : keepsCuts ? FetchKeepingCuts(run, *kept, url, localPath, expected[i])
@@ -245,8 +281,8 @@ bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vec
     return true;
 }
 
-// What an earlier run kept goes on only for a file this list names with
-// the same size and hash, from the same URL. The list's hashes are written
+// What an earlier run kept goes on only for a file or bundle this list
+// names with the same size and hash, from the same URL. The list's hashes are written
 // out only when something is kept at all.
 void keepOnlyListed(KeptDownloads& kept, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
 {
@@ -257,6 +293,8 @@ void keepOnlyListed(KeptDownloads& kept, const ReleaseList& list, const std::vec
             for (size_t i = 0; i < list.entries.size(); ++i)
                 if (expected[i].size && expected[i].sha256)
                     urls->emplace(Sha256Text(*expected[i].sha256), list.entries[i].url);
+            for (const ListedBundle& bundle : list.bundles)
+                urls->emplace(Sha256Text(bundle.digest.sha256), bundle.url);
         }
         const auto found = urls->find(sha256);
         return found != urls->end() && found->second == url;

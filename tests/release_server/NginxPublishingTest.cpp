@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -132,6 +133,18 @@ std::string StoredFile(const std::string& path, const std::string& name)
     return release_server::ContentFilePath(*update_list::DescribedFile("", ReadFile(path)).sha256, name).substr(1);
 }
 
+// The path of the bundle the list at `path` offers first.
+std::string BundleOf(const std::string& path)
+{
+    const std::string list = ReadFile(path);
+    const std::string key = "\r\nb0=http://" + kLoopback + "/";
+    const size_t start = list.find(key);
+    if (start == std::string::npos)
+        return "(no bundle in the list)";
+    const size_t from = start + key.size();
+    return list.substr(from, list.find("\r\n", from) - from);
+}
+
 std::string Indented(const std::string& text)
 {
     std::istringstream in(text);
@@ -185,11 +198,11 @@ TEST(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     const std::string requests = ReadFile(server.AccessLog());
     for (const std::string& request :
          std::vector<std::string>{"\"GET /index.asp?action=Auto HTTP/1.1\" 200", "\"GET /update/2.0.1.0/list.ini HTTP/1.1\" 200",
-          "\"GET /" + StoredFile(root / "release/TAVROSetUp.exe", "TAVROSetUp.exe") + " HTTP/1.1\" 200",
-          // player.dll compresses well, so the tree offers it compressed and
-          // the client takes that.
-          "\"GET /" + StoredFile(root / "release/player.dll", "player.dll") + ".zst HTTP/1.1\" 200"})
+          // Nothing installed: both files in the one bundle, player.dll
+          // compressed, since it compresses well.
+          "\"GET /" + BundleOf(root / "site/update/2.0.1.0/list.ini") + " HTTP/1.1\" 200"})
         EXPECT_TRUE(Contains(requests, request)) << request << " not in\n" << requests;
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 3) << requests;
 
     // A cut download resumes from nginx as from the release server, and the
     // stored files may be cached for ever, the reply and the lists not.

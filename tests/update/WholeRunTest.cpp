@@ -257,7 +257,8 @@ TEST_F(WholeRun, AnEntryLongerThanItsBufferFailsTheRunAndAMissingOneIsPassedOver
     RunOutcome run = Run();
     EXPECT_EQ(lastChanges(run, kFailed.size()), kFailed);
     EXPECT_TRUE(InstalledNames().empty());
-    EXPECT_EQ(RequestedPaths(), (Lines{"/index.asp", "/list.ini", "/files/a.dll"}));
+    // Every entry is judged before any file is fetched.
+    EXPECT_EQ(RequestedPaths(), (Lines{"/index.asp", "/list.ini"}));
 
     // f2 missing within MaxF 3: f1 and f3 are installed, "1#1" never asked for.
     server.Route("/list.ini", httpfixture::Reply::Body("[Version]\r\nMaxF=3\r\nf1=" + server.Url("/files/a.dll") +
