@@ -7,6 +7,7 @@
 // slow fails (TransferLimits.h). Given a report, each fills it in as it goes.
 #pragma once
 
+#include "BodyCheck.h"
 #include "CString.h"
 #include "TransferLimits.h"
 #include "win32_api.h"
@@ -51,29 +52,9 @@ CString FetchUrlText(CString url, TransferReport* report = nullptr);
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes = kNoSizeLimit,
                       TransferReport* report = nullptr);
 
-// What a caller checks of a body while it arrives: each read's bytes pass
-// through Take before they are written, from the transfer's own buffer,
-// and once written they may be read back where they are stored.
-class BodyCheck {
-public:
-    // False stops the transfer at once.
-    virtual bool Take(const char* bytes, DWORD count) = 0;
-    // The body's first `total` bytes are now stored in the file at `path`
-    // (the same path for the whole body), still open for writing. A check
-    // that reads nothing back has nothing to do.
-    virtual void Stored(const CString& /*path*/, unsigned long long /*total*/) {}
-    // Asked once the transfer has ended and the file is closed, before it
-    // is renamed or removed; a check that reads the file lets go of it
-    // here. Whether the body may appear at its name: never when it did not
-    // arrive `complete`.
-    virtual bool Passed(bool complete) = 0;
-
-protected:
-    ~BodyCheck() = default;
-};
-
-// As above, and the body reaches `localPath` only when `check` took every
-// byte and passed it: a body it stops or refuses leaves nothing behind.
+// As above, and the body reaches `localPath` only when `check`
+// (BodyCheck.h) took every byte and passed it: a body it stops or refuses
+// leaves nothing behind.
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
                       TransferReport* report = nullptr);
 

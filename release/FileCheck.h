@@ -8,10 +8,10 @@
 // reach the staging directory.
 #pragma once
 
+#include "BodyCheck.h"
 #include "Crypto.h"
 #include "ExpectedFile.h"
 #include "FileDigest.h"
-#include "HttpTransfer.h"
 #include "ReleaseRefusal.h"
 #include "StoredFileHash.h"
 

@@ -1,11 +1,14 @@
 #include "BundleFetch.h"
 
 #include "CFile.h"
-#include "FileForms.h"
+#include "EntryStage.h"
 #include "FileView.h"
 #include "InstallPaths.h"
+#include "RunPaths.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -24,16 +27,30 @@ const char* formWord(PartForm form)
     return "the patch from the installed file";
 }
 
+// Whether each planned entry is the only one to name its file.
+std::vector<bool> soleNames(const DownloadPlan& plan)
+{
+    std::unordered_map<std::string, int> named;
+    for (const PlannedEntry& entry : plan.entries)
+        ++named[entry.name.str()];
+    std::vector<bool> sole;
+    for (const PlannedEntry& entry : plan.entries)
+        sole.push_back(named[entry.name.str()] == 1);
+    return sole;
+}
+
+bool needed(const PlannedEntry& entry) { return entry.wanted && !entry.inPlace; }
+
 // Each part's bytes written while the bundle is read: the file itself
 // straight to its staged name, a form to a file of the run's own, turned
 // into the entry's file once the part is whole and matched its size and
 // hash. A part that does not is removed, whatever of it was written.
 class PartStaging {
 public:
-    PartStaging(UpdateRun& run, const ListedBundle& bundle, const std::vector<EntryState>& entries,
-                const std::vector<CString>& localPaths, std::vector<std::optional<Fetched>>& staged)
-        : run_(run), bundle_(bundle), entries_(entries), localPaths_(localPaths), staged_(staged),
-          formPath_(run.workDirectory + "part")
+    PartStaging(UpdateRun& run, const ReleaseList& list, const ListedBundle& bundle, const DownloadPlan& plan,
+                std::vector<std::optional<Fetched>>& staged)
+        : run_(run), list_(list), bundle_(bundle), plan_(plan), staged_(staged),
+          formPath_(run.workDirectory + "part"), staging_(StagingDirectory(run.workDirectory))
     {
     }
     ~PartStaging() { CFile::Remove(formPath_); }
@@ -53,7 +70,7 @@ public:
     void Finish(size_t index, bool matched)
     {
         const BundlePart& part = bundle_.parts[index];
-        const EntryState& entry = entries_[part.entry];
+        const PlannedEntry& entry = plan_.entries[part.entry];
         const bool written = open_ && file_.Close() != FALSE;
         open_ = false;
         const char* const what = formWord(part.form);
@@ -64,34 +81,42 @@ public:
             CFile::Remove(writtenPath(index));
             return;
         }
-        const CString& localPath = localPaths_[part.entry];
-        FormResult result = FormResult::Ok;
-        if (part.form == PartForm::Compressed)
-            result = DecompressFile(formPath_, *entry.wanted, localPath);
-        else if (part.form == PartForm::Patch)
-            result = ApplyPatch(formPath_, PathInDirectory(run_.installDirectory, entry.name), *entry.wanted, localPath);
-        CFile::Remove(formPath_);
-        if (result != FormResult::Ok) {
-            run_.log.Line({"decision: ", what, " for ", entry.name, " in the bundle did not make the file (",
-                           FormResultName(result), "); the file is fetched by itself"});
-            return;
+        if (part.form != PartForm::File) {
+            const ListEntry& listed = list_.entries[part.entry];
+            const OfferedForm& form =
+                part.form == PartForm::Compressed ? *list_.CompressedForm(listed) : *list_.PatchFrom(listed, *part.base);
+            const FormResult result = StageForm(form, formPath_, PathInDirectory(run_.installDirectory, entry.name),
+                                                *entry.wanted, stagedPath(part.entry));
+            CFile::Remove(formPath_);
+            if (result != FormResult::Ok) {
+                run_.log.Line({"decision: ", what, " for ", entry.name, " in the bundle did not make the file (",
+                               FormResultName(result), "); the file is fetched by itself"});
+                return;
+            }
         }
         staged_[part.entry] = Fetched{true, Refusal::None, *entry.wanted};
     }
 
 private:
-    const CString& writtenPath(size_t index) const
+    CString stagedPath(size_t entry) const
+    {
+        CString path;
+        path.Format("%s%s", staging_.GetString(), plan_.entries[entry].name.GetString());
+        return path;
+    }
+    CString writtenPath(size_t index) const
     {
         const BundlePart& part = bundle_.parts[index];
-        return part.form == PartForm::File ? localPaths_[part.entry] : formPath_;
+        return part.form == PartForm::File ? stagedPath(part.entry) : formPath_;
     }
 
     UpdateRun& run_;
+    const ReleaseList& list_;
     const ListedBundle& bundle_;
-    const std::vector<EntryState>& entries_;
-    const std::vector<CString>& localPaths_;
+    const DownloadPlan& plan_;
     std::vector<std::optional<Fetched>>& staged_;
     const CString formPath_;
+    const CString staging_;
     CFile file_;
     bool open_ = false;
 };
@@ -130,31 +155,34 @@ bool stageParts(const CString& path, const ListedBundle& bundle, const std::vect
 
 }  // namespace
 
-std::vector<bool> UsableParts(const ReleaseList& list, const ListedBundle& bundle, const std::vector<EntryState>& entries)
+std::vector<bool> UsableParts(const ReleaseList& list, const ListedBundle& bundle, const DownloadPlan& plan)
 {
+    const std::vector<bool> sole = soleNames(plan);
     std::vector<bool> usable;
     for (const BundlePart& part : bundle.parts) {
-        const EntryState& entry = entries[part.entry];
-        const bool needed = entry.wanted && entry.sole && !entry.InPlace();
+        const PlannedEntry& entry = plan.entries[part.entry];
         const bool patchesInstalled =
             entry.installed && list.PatchFrom(list.entries[part.entry], entry.installed->sha256) != nullptr;
-        usable.push_back(needed && (part.form == PartForm::Patch ? entry.installed && entry.installed->sha256 == *part.base
-                                                                 : !patchesInstalled));
+        const bool fits = part.form == PartForm::Patch ? entry.installed && entry.installed->sha256 == *part.base
+                                                       : !patchesInstalled;
+        usable.push_back(needed(entry) && sole[part.entry] && fits);
     }
     return usable;
 }
 
-const ListedBundle* ChooseBundle(const ReleaseList& list, const CString& installedVersion,
-                                 const std::vector<EntryState>& entries)
+const ListedBundle* ChooseBundle(const ReleaseList& list, const CString& installedVersion, const DownloadPlan& plan)
 {
-    const bool noneInPlace = std::none_of(entries.begin(), entries.end(), [](const EntryState& e) { return e.InPlace(); });
+    if (plan.refusal || plan.entries.size() != list.entries.size())
+        return nullptr;
+    const bool noneInPlace =
+        std::none_of(plan.entries.begin(), plan.entries.end(), [](const PlannedEntry& e) { return e.inPlace; });
     const ListedBundle* chosen = nullptr;
     for (const ListedBundle& bundle : list.bundles)
         if (bundle.fromVersion ? textOf(*bundle.fromVersion) == installedVersion : noneInPlace && chosen == nullptr)
             chosen = &bundle;
     if (chosen == nullptr)
         return nullptr;
-    const std::vector<bool> usable = UsableParts(list, *chosen, entries);
+    const std::vector<bool> usable = UsableParts(list, *chosen, plan);
     uint64_t usedBytes = 0;
     size_t usedParts = 0;
     for (size_t i = 0; i < usable.size(); ++i)
@@ -166,40 +194,37 @@ const ListedBundle* ChooseBundle(const ReleaseList& list, const CString& install
 }
 
 std::vector<std::optional<Fetched>> FetchBundle(UpdateRun& run, const ReleaseList& list, const ListedBundle& bundle,
-                                                const std::vector<EntryState>& entries,
-                                                const std::vector<CString>& localPaths, KeptDownloads* kept)
+                                                const DownloadPlan& plan, EntryFetch& fetch)
 {
-    std::vector<std::optional<Fetched>> staged(entries.size());
-    const std::vector<bool> usable = UsableParts(list, bundle, entries);
+    std::vector<std::optional<Fetched>> staged(plan.entries.size());
+    const std::vector<bool> usable = UsableParts(list, bundle, plan);
+    const std::vector<bool> sole = soleNames(plan);
     const std::string which = bundle.fromVersion ? "from the version \"" + *bundle.fromVersion + "\""
                                                  : std::string("for a client with none of the files");
     run.log.Line({"decision: the bundle ", which.c_str(), " brings ",
-                  static_cast<uint64_t>(std::count(usable.begin(), usable.end(), true)), " files in ", bundle.digest.size,
-                  " bytes"});
+                  static_cast<uint64_t>(std::count(usable.begin(), usable.end(), true)), " files in ",
+                  bundle.digest.size, " bytes"});
     for (size_t i = 0; i < bundle.parts.size(); ++i) {
-        const EntryState& entry = entries[bundle.parts[i].entry];
-        if (!usable[i] && entry.wanted && !entry.InPlace())
-            run.log.Line({"decision: ", formWord(bundle.parts[i].form), " for ", entry.name, " in the bundle is not ",
-                          !entry.sole                               ? "for a name listed once"
+        const size_t entry = bundle.parts[i].entry;
+        if (!usable[i] && needed(plan.entries[entry]))
+            run.log.Line({"decision: ", formWord(bundle.parts[i].form), " for ", plan.entries[entry].name,
+                          " in the bundle is not ",
+                          !sole[entry]                              ? "for a name listed once"
                           : bundle.parts[i].form == PartForm::Patch ? "for the installed file"
                                                                     : "the smallest form for the installed file",
                           "; the file is fetched by itself"});
     }
     run.display->SetProgressPosition(70);
     ProgressOverBytes progress(*run.display, bundle.digest.size);
-    const CString url = textOf(bundle.url);
     const CString path = run.workDirectory + "bundle";
-    const ExpectedFile expected{bundle.digest.size, bundle.digest.sha256};
-    const Fetched arrived = kept != nullptr && bundle.digest.size >= kKeptFromBytes
-                                ? FetchKeepingCuts(run, *kept, url, path, expected, &progress)
-                                : FetchWhole(run, url, path, expected, &progress);
+    const Fetched arrived = fetch.Body(textOf(bundle.url), path, bundle.digest, progress);
     if (!arrived.arrived) {
-        run.log.Line({"decision: the bundle ", arrived.refusal != Refusal::None ? "is not the one the list names"
-                                                                                 : "did not arrive",
+        run.log.Line({"decision: the bundle ",
+                      arrived.refusal != Refusal::None ? "is not the one the list names" : "did not arrive",
                       "; its files are fetched one by one"});
         return staged;
     }
-    PartStaging staging(run, bundle, entries, localPaths, staged);
+    PartStaging staging(run, list, bundle, plan, staged);
     if (!stageParts(path, bundle, usable, staging))
         run.log.Line({"decision: the bundle could not be read where it was stored; its files are fetched one by one"});
     CFile::Remove(path);

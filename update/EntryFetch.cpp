@@ -1,12 +1,13 @@
 #include "EntryFetch.h"
 
-#include "CFile.h"
+#include "EntryStage.h"
 #include "FileCheck.h"
-#include "FileForms.h"
 #include "HttpTransfer.h"
+#include "InstallPaths.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -43,20 +44,50 @@ void ProgressOverBytes::Received(uint64_t bytes)
     position_ = position;
 }
 
-Fetched FetchWhole(UpdateRun& run, const CString& url, const CString& localPath, const ExpectedFile& expected,
-                   ProgressOverBytes* progress)
+EntryFetch::EntryFetch(RunLog& log, KeptDownloads* kept, FetchDirectories directories)
+    : log_(log), kept_(kept), directories_(std::move(directories))
+{
+}
+
+bool EntryFetch::KeepsCuts(const PlannedEntry& entry) const
+{
+    return kept_ != nullptr && entry.wanted && entry.wanted->size >= kKeptFromBytes;
+}
+
+Fetched EntryFetch::Stage(const PlannedEntry& entry)
+{
+    CString localPath;
+    localPath.Format("%s%s", directories_.staging.GetString(), entry.name.GetString());
+    if (entry.form != nullptr)
+        if (const std::optional<Fetched> made = fromForm(entry, localPath))
+            return *made;
+    return KeepsCuts(entry) ? keepingCuts(entry.url, localPath, entry.expected)
+                            : whole(entry.url, localPath, entry.expected);
+}
+
+Fetched EntryFetch::Body(const CString& url, const CString& localPath, const FileDigest& expected,
+                         ProgressOverBytes& progress)
+{
+    const ExpectedFile file{expected.size, expected.sha256};
+    return kept_ != nullptr && expected.size >= kKeptFromBytes ? keepingCuts(url, localPath, file, &progress)
+                                                               : whole(url, localPath, file, &progress);
+}
+
+Fetched EntryFetch::whole(const CString& url, const CString& localPath, const ExpectedFile& expected,
+                          ProgressOverBytes* progress)
 {
     FileCheck check(expected);
     Watched watched(check, progress);
     TransferReport transfer;
     const bool arrived = DownloadUrlToFile(url, localPath, kNoSizeLimit, watched, &transfer) == 0;
-    run.log.Request(url, transfer);
+    log_.Request(url, transfer);
     return fetched(check, arrived);
 }
 
-Fetched FetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url, const CString& localPath,
-                         const ExpectedFile& expected, ProgressOverBytes* progress)
+Fetched EntryFetch::keepingCuts(const CString& url, const CString& localPath, const ExpectedFile& expected,
+                                ProgressOverBytes* progress)
 {
+    KeptDownloads& kept = *kept_;
     const std::string hash = Sha256Text(*expected.sha256);
     const KeepingStarts starts = [&](const std::string& validator) { return kept.Starting(hash, url, validator); };
     const KeptBody body = kept.Of(hash, url, *expected.size);
@@ -65,49 +96,42 @@ Fetched FetchKeepingCuts(UpdateRun& run, KeptDownloads& kept, const CString& url
     TransferReport transfer;
     Fetched outcome =
         fetched(check, DownloadUrlKeepingCuts(url, localPath, kept.BodyPath(hash), body, starts, watched, &transfer) == 0);
-    run.log.Request(url, transfer);
+    log_.Request(url, transfer);
     if (outcome.refusal != Refusal::None && transfer.continuedFrom > 0) {
-        run.log.Line({"decision: ", url, " went on from ", transfer.continuedFrom,
-                      " kept bytes and failed its check; it is fetched whole"});
+        log_.Line({"decision: ", url, " went on from ", transfer.continuedFrom,
+                   " kept bytes and failed its check; it is fetched whole"});
         kept.Forget(hash);
         FileCheck whole(expected);
         Watched watchedWhole(whole, progress);
         outcome = fetched(whole, DownloadUrlKeepingCuts(url, localPath, kept.BodyPath(hash), KeptBody(), starts,
                                                         watchedWhole, &transfer) == 0);
-        run.log.Request(url, transfer);
+        log_.Request(url, transfer);
     }
     if (outcome.arrived || outcome.refusal != Refusal::None)
         kept.Forget(hash);
     return outcome;
 }
 
-std::optional<Fetched> FetchSmallerForm(UpdateRun& run, const ReleaseList& list, const ListEntry& entry,
-                                        const CString& name, const FileDigest& wanted,
-                                        const std::optional<FileDigest>& installed, const CString& installedPath,
-                                        const CString& localPath)
+std::optional<Fetched> EntryFetch::fromForm(const PlannedEntry& entry, const CString& localPath)
 {
-    const OfferedForm* patch = installed ? list.PatchFrom(entry, installed->sha256) : nullptr;
-    const OfferedForm* form = patch != nullptr ? patch : list.CompressedForm(entry);
-    if (form == nullptr)
-        return std::nullopt;
-    const char* const what = patch != nullptr ? "the patch from the installed file" : "the compressed file";
+    const OfferedForm& form = *entry.form;
+    const bool patch = form.base.has_value();
+    const char* const what = patch ? "the patch from the installed file" : "the compressed file";
     // One form at a time, in the run's own directory, gone once used.
-    const CString formPath = run.workDirectory + "form";
-    const Fetched arrived =
-        FetchWhole(run, textOf(form->url), formPath, ExpectedFile{form->form.size, form->form.sha256});
+    const CString formPath = directories_.work + "form";
+    const Fetched arrived = whole(textOf(form.url), formPath, ExpectedFile{form.form.size, form.form.sha256});
     if (!arrived.arrived) {
         const char* const why = arrived.refusal != Refusal::None ? " is not the one the list names" : " did not arrive";
-        run.log.Line({"decision: ", what, " for ", name, why, "; the file itself is fetched"});
+        log_.Line({"decision: ", what, " for ", entry.name, why, "; the file itself is fetched"});
         return std::nullopt;
     }
-    const FormResult result = patch != nullptr ? ApplyPatch(formPath, installedPath, wanted, localPath)
-                                               : DecompressFile(formPath, wanted, localPath);
-    CFile::Remove(formPath);
+    const FormResult result =
+        StageForm(form, formPath, PathInDirectory(directories_.install, entry.name), *entry.wanted, localPath);
     if (result != FormResult::Ok) {
-        run.log.Line({"decision: ", what, " for ", name, " did not make the file (", FormResultName(result),
-                      "); the file itself is fetched"});
+        log_.Line({"decision: ", what, " for ", entry.name, " did not make the file (", FormResultName(result),
+                   "); the file itself is fetched"});
         return std::nullopt;
     }
-    run.log.Line({"decision: ", name, " made from ", what, ", ", form->form.size, " bytes for ", wanted.size});
-    return Fetched{true, Refusal::None, wanted};
+    log_.Line({"decision: ", entry.name, " made from ", what, ", ", form.form.size, " bytes for ", entry.wanted->size});
+    return Fetched{true, Refusal::None, entry.wanted};
 }

@@ -1,13 +1,11 @@
 #include "UpdateDownload.h"
 
-#include "ExpectedFile.h"
 #include "BundleFetch.h"
-#include "DurableFiles.h"
+#include "DownloadPlan.h"
 #include "EntryFetch.h"
+#include "ExpectedFile.h"
 #include "FileDigest.h"
 #include "HttpTransfer.h"
-#include "InstallPaths.h"
-#include "InstallableName.h"
 #include "KeptDownloads.h"
 #include "PathList.h"
 #include "PrivateDirectory.h"
@@ -155,150 +153,91 @@ void logPassedOver(UpdateRun& run, int after, int number)
                       " are not in the list, passed over"});
 }
 
-// The installed file at `path` as far as the entry needs it: a plain
-// file's size and SHA-256, read now, whatever its time stamps say, when it
-// may be the entry's file (its size is the entry's) or the base of a patch
-// the list offers for it; nullopt otherwise. An entry without both size
-// and hash is never in place: it is fetched, as lists of old name every
-// file.
-std::optional<FileDigest> installedDigest(const CString& path, const ReleaseList& list, const ListEntry& entry,
-                                          const ExpectedFile& expected)
+// What the plan decided before any fetch, in the list's order: the numbers
+// it passes over and the files in place. A list the plan refuses ends the
+// run with nothing fetched.
+bool logPlan(UpdateRun& run, const ReleaseList& list, const DownloadPlan& plan)
 {
-    if (!expected.size || !expected.sha256)
-        return std::nullopt;
-    const std::optional<durable::FileIdentity> identity = durable::IdentityOf(path);
-    if (!identity || (identity->size != *expected.size && !list.OffersPatch(entry)))
-        return std::nullopt;
-    return DigestOfFile(path);
-}
-
-// What the run knows of each entry before anything is fetched: its name,
-// which must be one it can stage safely, and its installed file, read
-// once here. False once the run has ended.
-bool readEntryStates(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected,
-                     std::vector<EntryState>& states)
-{
-    std::unordered_map<std::string, size_t> named;
-    states.reserve(list.entries.size());
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        const ListEntry& entry = list.entries[i];
-        if (entry.url.size() > kLongestListValue)
-            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " is longer than 259 bytes"});
-        const CString name = LocalFileName(CString(entry.url.data(), static_cast<int>(entry.url.size())));
-        if (!IsInstallableName(name.str()))
-            return fail(run, {"the list's ", entryKey(entry.number).GetString(), " names the file ", name,
-                              ", which cannot be staged safely"});
-        const std::optional<FileDigest> wanted =
-            expected[i].size && expected[i].sha256 ? std::optional(FileDigest{*expected[i].size, *expected[i].sha256})
-                                                   : std::nullopt;
-        states.push_back({name, wanted,
-                          installedDigest(PathInDirectory(run.installDirectory, name), list, entry, expected[i])});
-        ++named[name.str()];
-    }
-    for (EntryState& state : states)
-        state.sole = named[state.name.str()] == 1;
-    return true;
-}
-
-// Each entry the list holds, in order of its number. One whose URL does not
-// fit the buffer a read gives would fetch, and install, a file the list
-// never named. A file already in place is not fetched; the bundle for this
-// install, when the list offers one, brings what it can in one transfer;
-// any other file comes in the smallest form the list offers that the run
-// can use, checked against its entry's size and hash, and appears in the
-// staging directory only when it matched. False once the run has ended.
-bool downloadListedFiles(UpdateRun& run, const ReleaseList& list, const std::vector<ExpectedFile>& expected,
-                         KeptDownloads* kept)
-{
-    const CString staging = StagingDirectory(run.workDirectory);
-    std::vector<StagedFile>& stagedFiles = run.installation.staged;
-    std::vector<EntryState> states;
-    if (!readEntryStates(run, list, expected, states))
-        return false;
-    std::vector<CString> localPaths;
-    for (const EntryState& state : states) {
-        CString localPath;
-        localPath.Format("%s%s", staging.GetString(), state.name.GetString());
-        localPaths.push_back(localPath);
-    }
-    const ListedBundle* bundle = ChooseBundle(list, run.installedVersion, states);
-    const std::vector<std::optional<Fetched>> bundled =
-        bundle != nullptr ? FetchBundle(run, list, *bundle, states, localPaths, kept)
-                          : std::vector<std::optional<Fetched>>(states.size());
-    // Each name looked up once, not against every name before it: a run may
-    // have 100,000 files. A view stays valid: the copy in stagedFiles
-    // shares the name's text, and nothing changes the staged names. A name
-    // listed again is fetched again over the first, so its digest is the
-    // last one's.
-    std::unordered_map<std::string_view, size_t> staged;
-    run.installation.complete = list.complete;
-    run.installation.listed.reserve(list.entries.size());
     int previous = 0;
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        const ListEntry& entry = list.entries[i];
+    for (const PlannedEntry& entry : plan.entries) {
         logPassedOver(run, previous, entry.number);
         previous = entry.number;
-        setProgress(run, 70);
-        const CString url(entry.url.data(), static_cast<int>(entry.url.size()));
-        const CString& name = states[i].name;
-        run.installation.listed.push_back(name);
-        const std::string_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
-        const bool keepsCuts =
-            kept != nullptr && expected[i].size && *expected[i].size >= kKeptFromBytes && expected[i].sha256;
-        const CString installedPath = PathInDirectory(run.installDirectory, name);
-        const std::optional<FileDigest> installed = staged.count(key) == 0 ? states[i].installed : std::nullopt;
-        const std::optional<FileDigest>& wanted = states[i].wanted;
-        if (installed && installed == wanted) {
-            run.log.Line({"decision: ", name, " is in place with the listed size and hash, unchanged"});
-            if (keepsCuts)
-                kept->Forget(Sha256Text(*expected[i].sha256));
-            setProgress(run, 100);
-            continue;
-        }
-        const CString& localPath = localPaths[i];
-        std::optional<Fetched> form = bundled[i];
-        if (form)
-            run.log.Line({"decision: ", name, " staged from the bundle"});
-        else if (wanted && entry.formCount > 0)
-            form = FetchSmallerForm(run, list, entry, name, *wanted, installed, installedPath, localPath);
-        const Fetched file = form        ? *form
-                             : keepsCuts ? FetchKeepingCuts(run, *kept, url, localPath, expected[i])
-                                         : FetchWhole(run, url, localPath, expected[i]);
-        if (!file.arrived && file.refusal != Refusal::None)
-            return refuse(run, file.refusal, {"the file ", name, " is not the one the list names"});
-        if (!file.arrived)
-            return fail(run, {"the file ", name, " did not arrive"});
-        const FileDigest digest = *file.digest;
-        const auto [at, isNew] = staged.emplace(key, stagedFiles.size());
-        if (isNew)
-            stagedFiles.push_back({name, digest});
-        else
-            stagedFiles[at->second].digest = digest;
-        setProgress(run, 100);
+        if (entry.inPlace)
+            run.log.Line({"decision: ", entry.name, " is in place with the listed size and hash, unchanged"});
+    }
+    if (plan.refusal) {
+        const PlanRefusal& refusal = *plan.refusal;
+        logPassedOver(run, previous, refusal.number);
+        if (refusal.why == PlanRefusal::Why::UrlTooLong)
+            return fail(run, {"the list's ", entryKey(refusal.number).GetString(), " is longer than 259 bytes"});
+        return fail(run, {"the list's ", entryKey(refusal.number).GetString(), " names the file ", refusal.name,
+                          ", which cannot be staged safely"});
     }
     if (list.fileCount && previous < *list.fileCount)
         logPassedOver(run, previous, *list.fileCount + 1);
     return true;
 }
 
-// What an earlier run kept goes on only for a file or bundle this list
-// names with the same size and hash, from the same URL. The list's hashes are written
-// out only when something is kept at all.
-void keepOnlyListed(KeptDownloads& kept, const ReleaseList& list, const std::vector<ExpectedFile>& expected)
+// What an earlier run kept goes on only for a file the plan fetches, or a
+// bundle the list offers, with the same size and hash, from the same URL.
+// The hashes are written out only when something is kept at all.
+void keepOnlyFetched(KeptDownloads& kept, const ReleaseList& list, const DownloadPlan& plan)
 {
     std::optional<std::unordered_map<std::string, std::string_view>> urls;
     kept.KeepOnly([&](const std::string& sha256, const std::string& url) {
         if (!urls) {
             urls.emplace();
-            for (size_t i = 0; i < list.entries.size(); ++i)
-                if (expected[i].size && expected[i].sha256)
-                    urls->emplace(Sha256Text(*expected[i].sha256), list.entries[i].url);
+            for (const PlannedEntry& entry : plan.entries)
+                if (entry.wanted && !entry.inPlace)
+                    urls->emplace(Sha256Text(entry.wanted->sha256), entry.url.str());
             for (const ListedBundle& bundle : list.bundles)
                 urls->emplace(Sha256Text(bundle.digest.sha256), bundle.url);
         }
         const auto found = urls->find(sha256);
         return found != urls->end() && found->second == url;
     });
+}
+
+// Each entry the plan fetches, one after another, into the staging
+// directory: first the bundle for this install, when the list offers one
+// that pays (BundleFetch.h), then each file it did not bring. The bar
+// moves with the bundle's bytes and around each fetched file only; a run
+// that fetches nothing shows it full once. False once the run has ended.
+bool fetchPlannedFiles(UpdateRun& run, const ReleaseList& list, const DownloadPlan& plan, EntryFetch& fetch)
+{
+    const ListedBundle* bundle = ChooseBundle(list, run.installedVersion, plan);
+    const std::vector<std::optional<Fetched>> bundled =
+        bundle != nullptr ? FetchBundle(run, list, *bundle, plan, fetch)
+                          : std::vector<std::optional<Fetched>>(plan.entries.size());
+    std::vector<StagedFile>& stagedFiles = run.installation.staged;
+    // A name fetched again replaces the earlier staged file, so its digest
+    // is the last one's; each looked up once, as in the plan.
+    std::unordered_map<std::string_view, size_t> staged;
+    bool fetchedAny = false;
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const PlannedEntry& entry = plan.entries[i];
+        if (entry.inPlace)
+            continue;
+        fetchedAny = true;
+        setProgress(run, 70);
+        if (bundled[i])
+            run.log.Line({"decision: ", entry.name, " staged from the bundle"});
+        const Fetched file = bundled[i] ? *bundled[i] : fetch.Stage(entry);
+        if (!file.arrived && file.refusal != Refusal::None)
+            return refuse(run, file.refusal, {"the file ", entry.name, " is not the one the list names"});
+        if (!file.arrived)
+            return fail(run, {"the file ", entry.name, " did not arrive"});
+        const std::string_view key(entry.name.GetString(), static_cast<size_t>(entry.name.GetLength()));
+        const auto [at, isNew] = staged.emplace(key, stagedFiles.size());
+        if (isNew)
+            stagedFiles.push_back({entry.name, *file.digest});
+        else
+            stagedFiles[at->second].digest = *file.digest;
+        setProgress(run, 100);
+    }
+    if (!fetchedAny && !plan.entries.empty())
+        setProgress(run, 100);
+    return true;
 }
 
 }  // namespace
@@ -342,13 +281,23 @@ bool DownloadUpdate(UpdateRun& run)
     run.display->SetStatus(text::kUpdatingFiles);
     setProgress(run, 0);
 
+    InstalledFiles installed(run.installDirectory);
+    const DownloadPlan plan = PlanDownload(list, expected, installed);
+    if (!logPlan(run, list, plan))
+        return false;
+    run.installation.complete = list.complete;
+    for (const PlannedEntry& entry : plan.entries)
+        run.installation.listed.push_back(entry.name);
+
     if (!prepareEmptyStagingDirectory(run.workDirectory))
         return fail(run, {"the staging directory could not be emptied, or made as this user's own"});
     KeptDownloads kept;
     const bool keeping = kept.Open(run.workDirectory);
     if (keeping)
-        keepOnlyListed(kept, list, expected);
+        keepOnlyFetched(kept, list, plan);
     else
         run.log.Line({"decision: no directory of this user's own keeps cut downloads; none is gone on with"});
-    return downloadListedFiles(run, list, expected, keeping ? &kept : nullptr);
+    EntryFetch fetch(run.log, keeping ? &kept : nullptr,
+                     {run.installDirectory, run.workDirectory, StagingDirectory(run.workDirectory)});
+    return fetchPlannedFiles(run, list, plan, fetch);
 }

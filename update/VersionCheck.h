@@ -3,7 +3,7 @@
 
 #include "UpdateRun.h"
 
-// Captures the run's directories and versions and asks the endpoint. True
-// when the offered version is greater than the installed one; otherwise the
-// dialog is left in the failed or the no-update-needed state.
+// Asks the endpoint, once the run has started (RunStart.h). True when the
+// offered version is greater than the installed one; otherwise the dialog
+// is left in the failed or the no-update-needed state.
 bool CheckForUpdate(UpdateRun& run);

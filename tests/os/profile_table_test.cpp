@@ -6,12 +6,14 @@
 // by which a run reads its update list: it must read any text as the
 // profile functions read the same text stored.
 #include "ProfileText.h"
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "win32_api.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -22,6 +24,7 @@
 namespace {
 
 using testsupport::ReadFile;
+using testsupport::ScopedEnvironment;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -282,5 +285,37 @@ TEST_P(ProfileTableInMemory, ReadsAsTheProfileFunctions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, ProfileTableInMemory, ::testing::ValuesIn(ReadCases()), RowName);
+
+// Beside the table, as they need a place of their own: a profile named
+// without a directory is one of the Windows directory (on Linux, a
+// temporary one the environment gives), and a write that names no section
+// fails with the error Windows gives.
+TEST(ProfileFiles, ABareFileNameIsAFileOfTheWindowsDirectory)
+{
+    TempDir windowsDirectory;
+    const ScopedEnvironment config("XDG_CONFIG_HOME", windowsDirectory.path().string());
+    char windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    // Unique, as on Windows the directory is the system's own.
+    const std::string name = "tavro-" + windowsDirectory.path().filename().string() + ".ini";
+    const std::string full = std::string(windows) + "\\" + name;
+    ASSERT_TRUE(WritePrivateProfileStringA("V", "k", "1", name.c_str()));
+    char read[16] = {};
+    GetPrivateProfileStringA("V", "k", "none", read, sizeof read, full.c_str());
+    EXPECT_STREQ(read, "1");
+    EXPECT_EQ(GetPrivateProfileIntA("V", "k", 7, name.c_str()), 1u);
+    EXPECT_TRUE(WritePrivateProfileStringA("V", nullptr, nullptr, name.c_str()));
+    std::remove((std::string(windows) + "/" + name).c_str());
+}
+
+TEST(ProfileFiles, AWriteWithoutASectionFailsAsFileNotFound)
+{
+    TempDir directory;
+    const std::string file = directory / "p.ini";
+    WriteFile(file, "[V]\r\nk=1\r\n");
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "k", "2", file.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ReadFile(file), "[V]\r\nk=1\r\n");
+}
 
 }  // namespace

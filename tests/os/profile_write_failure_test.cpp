@@ -105,7 +105,6 @@ TEST(ProfileWriteFailure, WriteThatWouldNotReadBackIsRefused)
         {"blank before value", "Version", "Ver", " a"},
         {"blank after value", "Version", "Ver", "2.0.1.0 "},
         {"tab before value", "Version", "Ver", "\t2.0"},
-        {"NULL section", nullptr, "Ver", "1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

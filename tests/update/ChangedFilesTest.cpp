@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "RunFixture.h"
 
@@ -113,6 +114,38 @@ TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetchedAndStaysAsItIs)
             EXPECT_EQ(inodeOf(install + "/b.exe"), bBefore) << "b.exe, in place, was replaced";
         }
         EXPECT_EQ(recordedVersion(), "2.0.1.0");
+    }
+}
+
+// The bar moves around each file the run fetches; a file in place costs
+// the window nothing, and a run that fetches nothing shows the bar full
+// once.
+TEST_F(ChangedFiles, OnlyAFetchedFileMovesTheProgressBar)
+{
+    struct Row {
+        const char* what;
+        bool aInPlace;
+        bool bInPlace;
+        Lines positions;  // from the text that files are being updated to the end
+    } rows[] = {
+        {"nothing in place", false, false, {"1002 pos 0", "1002 pos 70", "1002 pos 99", "1002 pos 70", "1002 pos 99"}},
+        {"one file in place", true, false, {"1002 pos 0", "1002 pos 70", "1002 pos 99"}},
+        {"every file in place", true, true, {"1002 pos 0", "1002 pos 99"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(record, "[Version]\r\nVer=2.0.0.0\r\n");
+        WriteFile(install + "/a.dll", row.aInPlace ? a.bytes : "old a");
+        WriteFile(install + "/b.exe", row.bInPlace ? b.bytes : "old b");
+        ServeRelease("2.0.1.0", {a, b});
+        const testsupport::RunOutcome run = Run();
+        EXPECT_EQ(testsupport::EndStatus(run), kDoneStatus);
+        const auto updating = std::find(run.workerChanges.begin(), run.workerChanges.end(),
+                                        std::string("1006 text 正在更新文件请等待..."));
+        Lines positions;
+        std::copy_if(updating, run.workerChanges.end(), std::back_inserter(positions),
+                     [](const std::string& change) { return change.rfind("1002 pos ", 0) == 0; });
+        EXPECT_EQ(positions, row.positions);
     }
 }
 

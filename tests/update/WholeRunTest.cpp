@@ -257,7 +257,7 @@ TEST_F(WholeRun, AnEntryLongerThanItsBufferFailsTheRunAndAMissingOneIsPassedOver
     RunOutcome run = Run();
     EXPECT_EQ(lastChanges(run, kFailed.size()), kFailed);
     EXPECT_TRUE(InstalledNames().empty());
-    // Every entry is judged before any file is fetched.
+    // Refused with the plan, before any file of the release is fetched.
     EXPECT_EQ(RequestedPaths(), (Lines{"/index.asp", "/list.ini"}));
 
     // f2 missing within MaxF 3: f1 and f3 are installed, "1#1" never asked for.

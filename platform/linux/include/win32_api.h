@@ -63,6 +63,12 @@ struct RECT {
 typedef RECT* LPRECT;
 
 // ---- kernel: profile files ----------------------------------------------
+// A file named without a directory is one of the Windows directory, and no
+// file at all is its "win.ini", as on Windows. The reads do not list a
+// file's sections or a section's keys (a NULL section or key): they fail
+// with ERROR_CALL_NOT_IMPLEMENTED, the string read leaving the empty text.
+// A write with a NULL section fails with ERROR_FILE_NOT_FOUND; writes are
+// never cached, so there is nothing for one to flush.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size,
                                LPCSTR file);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
@@ -89,6 +95,7 @@ DWORD GetLastError();
 #define ERROR_GEN_FAILURE 31
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
+#define ERROR_CALL_NOT_IMPLEMENTED 120
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206

@@ -19,9 +19,25 @@
 
 namespace {
 
+// The file a call names, as Windows finds it: a name without a directory
+// lies in the Windows directory, and no name is "win.ini" there. Nullopt
+// when the Windows directory cannot be had.
+std::optional<std::string> ProfilePath(LPCSTR file)
+{
+    const char* const name = file ? file : "win.ini";
+    if (std::strpbrk(name, "\\/") != nullptr)
+        return NativePath(name);
+    char windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::nullopt;
+    return NativePath(windows) + "/" + name;
+}
+
 std::shared_ptr<const ProfileText> TextOf(LPCSTR file)
 {
-    return file ? CurrentProfileText(NativePath(file)) : nullptr;
+    const std::optional<std::string> path = ProfilePath(file);
+    return path ? CurrentProfileText(*path) : nullptr;
 }
 
 }  // namespace
@@ -30,8 +46,13 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
 {
     if (!out || size == 0)
         return 0;
-    const std::shared_ptr<const ProfileText> text = section && key ? TextOf(file) : nullptr;
-    const std::string read = ReadProfileString(text.get(), section ? section : "", key ? key : "", defaultText, size);
+    if (!section || !key) {
+        out[0] = '\0';
+        SetLastErrorCode(ERROR_CALL_NOT_IMPLEMENTED);
+        return 0;
+    }
+    const std::shared_ptr<const ProfileText> text = TextOf(file);
+    const std::string read = ReadProfileString(text.get(), section, key, defaultText, size);
     std::memcpy(out, read.data(), read.size());
     out[read.size()] = '\0';
     return static_cast<DWORD>(read.size());
@@ -39,17 +60,30 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file)
 {
-    const std::shared_ptr<const ProfileText> text = section && key ? TextOf(file) : nullptr;
-    return ReadProfileInt(text.get(), section ? section : "", key ? key : "", defaultValue);
+    if (!section || !key) {
+        SetLastErrorCode(ERROR_CALL_NOT_IMPLEMENTED);
+        return 0;
+    }
+    const std::shared_ptr<const ProfileText> text = TextOf(file);
+    return ReadProfileInt(text.get(), section, key, defaultValue);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
-    if (!section || !file || (key && value && !ProfileText::CanStore(section, key, value))) {
+    if (!section) {
+        SetLastErrorCode(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (key && value && !ProfileText::CanStore(section, key, value)) {
         SetLastErrorCode(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string path = NativePath(file);
+    const std::optional<std::string> native = ProfilePath(file);
+    if (!native) {
+        SetLastErrorCode(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string& path = *native;
     ProfileFileContents contents;
     if (!ReadProfileFile(path, contents)) {
         SetLastErrorFromErrno(errno);

@@ -1,0 +1,49 @@
+#include "RunStart.h"
+
+#include "InstallRecovery.h"
+#include "RunPaths.h"
+#include "VersionRecord.h"
+
+namespace {
+
+CString tempDirectory()
+{
+    char buffer[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, buffer);
+    return CString(buffer);
+}
+
+// What the program's start did with an installation an earlier process
+// left cut off; a journal set aside may be someone's attempt on the
+// install directory, and the log is where anyone would look.
+void logStartRecovery(RunLog& log)
+{
+    switch (StartRecovery()) {
+    case Recovery::NothingToDo:
+        return;
+    case Recovery::Finished:
+        return log.Line({"an installation cut off earlier was finished at the program's start"});
+    case Recovery::Undone:
+        return log.Line({"an installation cut off earlier was undone at the program's start"});
+    case Recovery::Unfinished:
+        return log.Line({"an installation cut off earlier could not be finished or undone at the program's start; "
+                         "its journal stays for the next"});
+    case Recovery::SetAside:
+        return log.Line({"the journal of an installation cut off earlier was set aside as TAVROUpdate.journal.rejected, "
+                         "untouched: it names a path that is not the installation's, or files that are not as it "
+                         "records"});
+    }
+}
+
+}  // namespace
+
+void StartRun(UpdateRun& run)
+{
+    run.installDirectory = InstallDirectory();
+    run.tempDirectory = tempDirectory();
+    run.installedVersion = ReadInstalledVersion();
+    run.log.Start(run.tempDirectory);
+    run.log.Line({"install directory ", run.installDirectory, ", temporary directory ", run.tempDirectory,
+                  ", installed version ", run.installedVersion});
+    logStartRecovery(run.log);
+}
