@@ -100,10 +100,12 @@ const Row kRows[] = {
 };
 
 // Whether the tree holds the installed files as kInstalledVersion, and
-// the client's record names it.
+// the client's record names it: where files changed, so that patches and
+// a bundle start from it. Where none did, the record names no version and
+// the run has nothing to fetch all the same.
 bool HoldsInstalledVersion(const Row& row)
 {
-    return row.server == ServerKind::Nginx &&
+    return row.server == ServerKind::Nginx && row.changed > 0 &&
            (row.before == Before::OldRelease || row.before == Before::PatchedRelease);
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -102,15 +103,15 @@ update_list::OfferedBundle placed(const fs::path& root, const std::string& baseU
     return bundle;
 }
 
-// The file a client of `version` installed under `name`: the one its list
-// names last.
-std::optional<NamedFile> fileOf(const TreeVersion& version, const std::string& name)
+// The files a client of `version` installed, by name: of a name listed
+// more than once, the one its list names last.
+std::unordered_map<std::string, FileDigest> filesOf(const TreeVersion& version)
 {
-    std::optional<NamedFile> named;
+    std::unordered_map<std::string, FileDigest> files;
     for (const ListEntry& entry : version.list.entries)
-        if (std::optional<NamedFile> file = NamedFileOf(entry); file && file->name == name)
-            named = std::move(file);
-    return named;
+        if (std::optional<NamedFile> file = NamedFileOf(entry))
+            files[file->name] = file->digest;
+    return files;
 }
 
 std::string nameOf(const std::string& url) { return url.substr(url.rfind('/') + 1); }
@@ -139,11 +140,12 @@ std::vector<update_list::OfferedBundle> MakeBundles(const fs::path& root, const 
         if (offers(version->version))
             continue;
         parts.clear();
+        const std::unordered_map<std::string, FileDigest> had = filesOf(*version);
         for (size_t i = 0; i < list.files.size(); ++i) {
             const update_list::ListedFile& file = list.files[i];
-            const std::optional<NamedFile> had = fileOf(*version, nameOf(file.url));
-            const std::string sha256 = had ? update_list::HexOf(had->digest.sha256) : "";
-            if (!had || had->digest.size != file.size || sha256 != file.sha256)
+            const auto found = had.find(nameOf(file.url));
+            const std::string sha256 = found != had.end() ? update_list::HexOf(found->second.sha256) : "";
+            if (found == had.end() || found->second.size != file.size || sha256 != file.sha256)
                 parts.push_back(partOf(root, list, i, sha256));
         }
         if (parts.size() >= 2)
