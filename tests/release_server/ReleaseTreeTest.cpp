@@ -197,6 +197,31 @@ TEST_F(ReleaseTreeTest, AVersionWrittenWithItsOwnFilesDirectoryKeepsIt)
                          "=http://update.example/" + Object("player 2.0.2.0", "player.dll") + "\r\n"));
 }
 
+// A tree written when files lay under their whole SHA-256: published
+// again, its version names the same URLs.
+TEST_F(ReleaseTreeTest, AVersionWrittenUnderWholeHashesKeepsItsURLs)
+{
+    WriteFile(release_ / "player.dll", "player 2.0.1.0");
+    WriteFile(release_ / "codec.dll", "codec 2.0.1.0");
+    std::string oldList = ListTextAt(release_server::ReleaseList(Load("2.0.1.0")), {}, 0);
+    for (const std::string name : {"codec.dll", "player.dll"}) {
+        const std::string sha256 = *update_list::DescribedFile("", ReadFile(release_ / name)).sha256;
+        const std::string object = "update/files/" + sha256 + "/" + name;
+        const std::string byVersion = "/update/2.0.1.0/files/" + name + "\r\n";
+        oldList.replace(oldList.find(byVersion), byVersion.size(), "/" + object + "\r\n");
+        fs::create_directories(InSite(fs::path(object).parent_path().string()));
+        WriteFile(InSite(object), ReadFile(release_ / name));
+    }
+    fs::create_directories(InSite("update/2.0.1.0"));
+    WriteFile(InSite("update/2.0.1.0/list.ini"), oldList);
+    WriteFile(InSite("index.asp"), kOfferOf2010);
+
+    EXPECT_EQ(RefusalOf("2.0.1.0"), "");
+    const std::string list = ReadFile(InSite("update/2.0.1.0/list.ini"));
+    EXPECT_EQ(list.substr(0, list.find("\r\nb0=")), oldList.substr(0, oldList.find("\r\nVer="))) << list;
+    EXPECT_TRUE(Contains(list, "\r\nbp0=1 2\r\n")) << "gaining the bundle it lacked: " << list;
+}
+
 TEST_F(ReleaseTreeTest, APublishedVersionIsNeverChanged)
 {
     WriteFile(release_ / "player.dll", "player 2.0.1.0");
