@@ -112,10 +112,13 @@ bool HoldsInstalledVersion(const Row& row)
 bool SameBytes(const fs::path& a, const fs::path& b)
 {
     std::error_code error;
-    if (fs::file_size(a, error) != fs::file_size(b, error) || error)
+    const uintmax_t size = fs::file_size(a, error);
+    if (size != fs::file_size(b, error) || error)
         return false;
     std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
-    std::vector<char> one(1 << 20), other(1 << 20);
+    // No larger than the file: 50,000 small files are checked after each run.
+    const size_t chunk = static_cast<size_t>(std::min<uintmax_t>(std::max<uintmax_t>(size, 1), 1 << 20));
+    std::vector<char> one(chunk), other(chunk);
     while (left && right) {
         left.read(one.data(), static_cast<std::streamsize>(one.size()));
         right.read(other.data(), static_cast<std::streamsize>(other.size()));

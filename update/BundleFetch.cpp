@@ -55,15 +55,15 @@ public:
     }
     ~PartStaging() { CFile::Remove(formPath_); }
 
-    // A piece of a part this install uses; false once it cannot be written.
-    bool Write(const BundleParts::Piece& piece)
+    // A piece of a part this install uses; once one cannot be written, the
+    // part's later pieces are passed over and it is not staged.
+    void Write(const BundleParts::Piece& piece)
     {
         if (!open_) {
-            if (!file_.Open(writtenPath(piece.part), CFile::modeCreate | CFile::modeWrite))
-                return false;
             open_ = true;
+            unwritten_ = !file_.Open(writtenPath(piece.part), CFile::modeCreate | CFile::modeWrite);
         }
-        return file_.Write(piece.bytes, static_cast<UINT>(piece.count)) != FALSE;
+        unwritten_ = unwritten_ || !file_.Write(piece.bytes, static_cast<UINT>(piece.count));
     }
 
     // The part, all of it written, into its entry's file.
@@ -71,8 +71,11 @@ public:
     {
         const BundlePart& part = bundle_.parts[index];
         const PlannedEntry& entry = plan_.entries[part.entry];
-        const bool written = open_ && file_.Close() != FALSE;
+        const bool written = open_ && !unwritten_ && file_.Close() != FALSE;
+        if (open_ && unwritten_)
+            file_.Close();
         open_ = false;
+        unwritten_ = false;
         const char* const what = formWord(part.form);
         if (!written || !matched) {
             run_.log.Line({"decision: ", what, " for ", entry.name, " in the bundle ",
@@ -118,7 +121,8 @@ private:
     const CString formPath_;
     const CString staging_;
     CFile file_;
-    bool open_ = false;
+    bool open_ = false;       // a part's bytes have begun
+    bool unwritten_ = false;  // and some could not be written
 };
 
 // The bundle at `path`, read a mebibyte at a time, its parts told apart
@@ -131,7 +135,6 @@ bool stageParts(const CString& path, const ListedBundle& bundle, const std::vect
         return false;
     BundleParts parts(bundle);
     std::vector<BundleParts::Piece> pieces;
-    std::vector<bool> failed(bundle.parts.size(), false);
     constexpr uint64_t kWindow = 1 << 20;
     uint64_t offset = 0;
     do {
@@ -144,10 +147,9 @@ bool stageParts(const CString& path, const ListedBundle& bundle, const std::vect
         for (const BundleParts::Piece& piece : pieces) {
             if (!usable[piece.part])
                 continue;
-            if (!failed[piece.part])
-                failed[piece.part] = !staging.Write(piece);
+            staging.Write(piece);
             if (piece.last)
-                staging.Finish(piece.part, !failed[piece.part] && parts.Matched(piece.part));
+                staging.Finish(piece.part, parts.Matched(piece.part));
         }
     } while (offset < bundle.digest.size);
     return true;
