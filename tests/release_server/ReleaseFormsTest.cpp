@@ -234,6 +234,27 @@ TEST_F(ReleaseForms, NoPatchFromAVersionWhereTheFileWasTheSameOrAbsent)
     EXPECT_EQ(list.PatchFrom(EntryOf(list, "codec.dll"), made_forms::DigestOf(codec2).sha256), nullptr);
 }
 
+// By default a client five versions behind gets its changed file as the
+// patch straight from its own, in the bundle from its version, not the
+// file compressed, nor a chain of patches.
+TEST_F(ReleaseForms, AClientFiveVersionsBehindGetsADirectPatchInItsVersionsBundle)
+{
+    for (int v = 1; v <= 6; ++v)
+        Publish("2.0." + std::to_string(v) + ".0", {{"player.dll", Edition(v)}, {"readme.txt", Compressible(50000, v)}});
+    const ClientList list = ListOf("2.0.6.0");
+    const ListEntry& player = EntryOf(list, "player.dll");
+    const OfferedForm* patch = list.PatchFrom(player, made_forms::DigestOf(Edition(1)).sha256);
+    ASSERT_NE(patch, nullptr) << "a patch from 2.0.1.0";
+    const auto bundle = std::find_if(list.bundles.begin(), list.bundles.end(), [](const ListedBundle& b) {
+        return b.fromVersion == std::optional<std::string>("2.0.1.0");
+    });
+    ASSERT_NE(bundle, list.bundles.end());
+    ASSERT_EQ(bundle->parts.size(), 2u);
+    EXPECT_EQ(bundle->parts[0].form, PartForm::Patch);
+    EXPECT_EQ(bundle->parts[0].digest, patch->form) << "the direct patch itself";
+    EXPECT_EQ(ReadFile(AtUrl(bundle->url)).substr(0, patch->form.size), ReadFile(AtUrl(patch->url)));
+}
+
 TEST_F(ReleaseForms, PatchVersionsZeroMakesNoPatch)
 {
     Publish("2.0.1.0", {{"player.dll", Edition(1)}, {"readme.txt", Compressible(50000, 1)}});
