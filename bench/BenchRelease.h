@@ -8,6 +8,9 @@
 #include <vector>
 
 constexpr char kOfferedVersion[] = "2.0.1.0";
+// The version a client records before its run, when the tree holds an
+// earlier release: patches and a bundle start from it.
+constexpr char kInstalledVersion[] = "2.0.0.9";
 
 // "file000001.dat" for 1.
 std::string FileName(int index);

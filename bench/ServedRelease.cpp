@@ -1,5 +1,7 @@
 #include "ServedRelease.h"
 
+#include "BenchRelease.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,7 +59,8 @@ const char* NameOf(ServerKind kind)
 }
 
 ServedRelease::ServedRelease(ServerKind kind, const std::string& release, const std::string& version,
-                             uint16_t port, const std::string& baseUrl, const std::string& workDirectory)
+                             uint16_t port, const std::string& baseUrl, const std::string& workDirectory,
+                             const std::string& earlierRelease)
 {
     fs::create_directories(workDirectory);
     // A server left on the port would answer in place of the one started.
@@ -66,7 +69,7 @@ ServedRelease::ServedRelease(ServerKind kind, const std::string& release, const 
         return;
     }
     if (kind == ServerKind::Nginx) {
-        ready_ = StartNginx(release, version, port, baseUrl, workDirectory);
+        ready_ = StartNginx(release, version, port, baseUrl, workDirectory, earlierRelease);
         return;
     }
     std::vector<std::string> command = {BENCH_RELEASE_SERVER_PATH, "--dir", release, "--version", version,
@@ -81,7 +84,8 @@ ServedRelease::ServedRelease(ServerKind kind, const std::string& release, const 
 }
 
 bool ServedRelease::StartNginx(const std::string& release, const std::string& version, uint16_t port,
-                               const std::string& baseUrl, const std::string& workDirectory)
+                               const std::string& baseUrl, const std::string& workDirectory,
+                               const std::string& earlierRelease)
 {
     const std::string nginx = FindProgram("nginx");
     if (nginx.empty()) {
@@ -90,9 +94,13 @@ bool ServedRelease::StartNginx(const std::string& release, const std::string& ve
     }
     const std::string loopback = "127.0.0.1:" + std::to_string(port);
     const std::string tree = workDirectory + "/site";
+    const bool earlierWritten =
+        earlierRelease.empty() || Run({BENCH_RELEASE_SERVER_PATH, "--dir", earlierRelease, "--version",
+                                       kInstalledVersion, "--base-url", baseUrl, "--write-tree", tree})
+                                      .ok;
     const Child written = Run({BENCH_RELEASE_SERVER_PATH, "--dir", release, "--version", version, "--base-url",
                                baseUrl, "--write-tree", tree});
-    if (!written.ok) {
+    if (!earlierWritten || !written.ok) {
         failure_ = "tavro-release-server --write-tree failed";
         return false;
     }

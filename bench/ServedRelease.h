@@ -22,9 +22,11 @@ class ServedRelease {
 public:
     // Serves `release` offering `version`, its URLs below `baseUrl`, and
     // keeps its tree, logs and configuration in `workDirectory`. Ready()
-    // says whether it listens.
+    // says whether it listens. nginx's tree holds `earlierRelease`, when
+    // given, as kInstalledVersion, published before.
     ServedRelease(ServerKind kind, const std::string& release, const std::string& version, uint16_t port,
-                  const std::string& baseUrl, const std::string& workDirectory);
+                  const std::string& baseUrl, const std::string& workDirectory,
+                  const std::string& earlierRelease = "");
 
     bool Ready() const { return ready_; }
     // Why it is not ready.
@@ -32,7 +34,7 @@ public:
 
 private:
     bool StartNginx(const std::string& release, const std::string& version, uint16_t port,
-                    const std::string& baseUrl, const std::string& workDirectory);
+                    const std::string& baseUrl, const std::string& workDirectory, const std::string& earlierRelease);
 
     std::unique_ptr<Background> process_;
     bool ready_ = false;

@@ -46,9 +46,14 @@ const char* NameOf(Client client)
 
 // What a client holds before its run.
 enum class Before {
+    // Nothing at all.
+    Nothing,
     // Every file of the release, `changed` of them with other bytes and an
     // older time, as the last version installed them.
     OldRelease,
+    // The same, the `changed` files differing in 64 bytes only, as a small
+    // fix changes a program.
+    PatchedRelease,
     // Nothing; the program's run follows one whose link was lost once half
     // the release's bytes had come.
     CutDownload,
@@ -64,30 +69,56 @@ struct Row {
     LinkShape link;
     int rounds;  // of each client, alternating; the median reported
     std::vector<Client> clients;
+    // nginx serves the tree that --write-tree writes, the installed
+    // version in it before the release, as publishers host it; the
+    // release server names no earlier version, and curl's URLs are its.
+    ServerKind server = ServerKind::Nginx;
 };
 
 const LinkShape k10msEachWay{10ms};
 const LinkShape k10msEachWayAt10MBs{10ms, 10'000'000};
+const LinkShape kLoopback{0ms};
 const std::vector<Client> kAll = {Client::Program, Client::Curl, Client::Rsync};
+const std::vector<Client> kProgramAndRsync = {Client::Program, Client::Rsync};
 
 const Row kRows[] = {
-    {"small", "1000 files of 16 KiB, 10 changed since the installed version; 10 ms each way, no limit", 1000,
-     16384, Before::OldRelease, 10, k10msEachWay, 5, kAll},
-    {"small-10MBs", "1000 files of 16 KiB, 10 changed since the installed version; 10 ms each way, 10 MB/s", 1000,
-     16384, Before::OldRelease, 10, k10msEachWayAt10MBs, 5, kAll},
+    {"fresh-1000", "1000 files of 16 KiB, nothing installed; 10 ms each way, no limit", 1000, 16384,
+     Before::Nothing, 0, k10msEachWay, 5, kProgramAndRsync},
+    {"small", "1000 files of 16 KiB, 10 rewritten since the installed version; 10 ms each way, no limit", 1000,
+     16384, Before::OldRelease, 10, k10msEachWay, 5, kProgramAndRsync},
+    {"small-patched", "1000 files of 16 KiB, 10 with 64 bytes changed since the installed version; 10 ms each way",
+     1000, 16384, Before::PatchedRelease, 10, k10msEachWay, 5, kProgramAndRsync},
+    {"small-10MBs", "1000 files of 16 KiB, 10 rewritten since the installed version; 10 ms each way, 10 MB/s", 1000,
+     16384, Before::OldRelease, 10, k10msEachWayAt10MBs, 5, kProgramAndRsync},
+    {"in-place-50k", "50,000 files of 1 KiB, all in place; loopback", 50000, 1024, Before::OldRelease, 0, kLoopback,
+     3, kProgramAndRsync},
     {"large-in-place", "one file of 256 MiB, already in place; 10 ms each way, 10 MB/s", 1, 256ull << 20,
-     Before::OldRelease, 0, k10msEachWayAt10MBs, 3, kAll},
+     Before::OldRelease, 0, k10msEachWayAt10MBs, 3, kAll, ServerKind::ReleaseServerKeepAlive},
     {"large-resumed", "one file of 256 MiB, its download cut at half and resumed; 10 ms each way, 10 MB/s", 1,
-     256ull << 20, Before::CutDownload, 0, k10msEachWayAt10MBs, 3, {Client::Program}},
+     256ull << 20, Before::CutDownload, 0, k10msEachWayAt10MBs, 3, {Client::Program},
+     ServerKind::ReleaseServerKeepAlive},
 };
+
+// Whether the tree holds the installed files as kInstalledVersion, and
+// the client's record names it: where files changed, so that patches and
+// a bundle start from it. Where none did, the record names no version and
+// the run has nothing to fetch all the same.
+bool HoldsInstalledVersion(const Row& row)
+{
+    return row.server == ServerKind::Nginx && row.changed > 0 &&
+           (row.before == Before::OldRelease || row.before == Before::PatchedRelease);
+}
 
 bool SameBytes(const fs::path& a, const fs::path& b)
 {
     std::error_code error;
-    if (fs::file_size(a, error) != fs::file_size(b, error) || error)
+    const uintmax_t size = fs::file_size(a, error);
+    if (size != fs::file_size(b, error) || error)
         return false;
     std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
-    std::vector<char> one(1 << 20), other(1 << 20);
+    // No larger than the file: 50,000 small files are checked after each run.
+    const size_t chunk = static_cast<size_t>(std::min<uintmax_t>(std::max<uintmax_t>(size, 1), 1 << 20));
+    std::vector<char> one(chunk), other(chunk);
     while (left && right) {
         left.read(one.data(), static_cast<std::streamsize>(one.size()));
         right.read(other.data(), static_cast<std::streamsize>(other.size()));
@@ -128,6 +159,9 @@ Measured MeasureProgram(const Row& row, const fs::path& root)
     for (const char* directory : {"config", "temp"})
         fs::create_directories(client / directory);
     CopyTree(root / "installed", client / "install");
+    if (HoldsInstalledVersion(row))
+        std::ofstream(client / "config" / "TAVROUpdate.ini", std::ios::binary)
+            << "[Version]\r\nVer=" << kInstalledVersion << "\r\n";
     // A run whose link is lost must fail, or the next has nothing to resume.
     bool cut = true;
     if (row.before == Before::CutDownload) {
@@ -216,7 +250,7 @@ void WriteRelease(const Row& row, const fs::path& release)
 void WriteInstalled(const Row& row, const fs::path& root)
 {
     const fs::path installed = root / "installed";
-    if (row.before == Before::CutDownload) {
+    if (row.before == Before::CutDownload || row.before == Before::Nothing) {
         fs::create_directories(installed);
         return;
     }
@@ -224,7 +258,13 @@ void WriteInstalled(const Row& row, const fs::path& root)
     if (row.changed == 0)
         return;
     const int step = row.files / row.changed;
-    WriteNoiseFiles(installed, row.files, row.fileSize, 2, step);
+    if (row.before == Before::OldRelease)
+        WriteNoiseFiles(installed, row.files, row.fileSize, 2, step);
+    for (int i = step; i <= row.files && row.before == Before::PatchedRelease; i += step) {
+        std::fstream file(installed / FileName(i), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(row.fileSize / 2));
+        file << std::string(64, 'x');
+    }
     for (int i = step; i <= row.files; i += step)
         fs::last_write_time(installed / FileName(i), fs::last_write_time(root / "release" / FileName(i)) - 1h);
 }
@@ -264,6 +304,7 @@ void ReportRatios(const Row& row, std::map<Client, Rounds>& measured)
         const double rsyncBytes = Median(measured[Client::Rsync].bytes);
         std::printf("    program less pauses / rsync time   %8.2f\n", program / rsync);
         std::printf("    program bytes / rsync bytes        %8.2f\n", programBytes / rsyncBytes);
+        std::printf("row %s: time ratio %.2f, bytes ratio %.2f\n", row.name, program / rsync, programBytes / rsyncBytes);
     }
     std::printf("    program bytes / the release's      %8.2f\n",
                 programBytes / (static_cast<double>(row.files) * static_cast<double>(row.fileSize)));
@@ -277,16 +318,17 @@ void RunRow(const Row& row, const fs::path& scratch)
     fs::remove_all(root);
     WriteRelease(row, root / "release");
     WriteInstalled(row, root);
-    WriteCurlConfig(root / "curl.config", UrlsOfRun(row.files, kProxyPort));
+    if (row.server != ServerKind::Nginx)
+        WriteCurlConfig(root / "curl.config", UrlsOfRun(row.files, kProxyPort));
     std::vector<Client> clients = row.clients;
     for (uint16_t port : {kProxyPort, kRsyncProxyPort})
         if (Accepts(port)) {
             std::printf("    skipped: something already listens on 127.0.0.1:%u\n", port);
             return;
         }
-    const ServedRelease server(ServerKind::ReleaseServerKeepAlive, (root / "release").string(), kOfferedVersion,
-                               kServerPort, "http://127.0.0.1:" + std::to_string(kProxyPort),
-                               (root / "server").string());
+    const ServedRelease server(row.server, (root / "release").string(), kOfferedVersion, kServerPort,
+                               "http://127.0.0.1:" + std::to_string(kProxyPort), (root / "server").string(),
+                               HoldsInstalledVersion(row) ? (root / "installed").string() : "");
     if (!server.Ready()) {
         std::printf("    skipped: %s\n", server.Failure().c_str());
         return;

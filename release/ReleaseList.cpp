@@ -198,6 +198,7 @@ ReleaseList ReadReleaseList(std::string bytes)
     if (list.Value(kSection, "MaxF")) {
         release.fileCount = static_cast<int>(ReadProfileInt(&list, kSection, "MaxF", 0));
         readEntries(list, *release.fileCount, release);
+        release.bundles = ReadBundles(list, kSection, release);
     }
     // The entries' views move with the bytes, which the list keeps, while
     // the index goes: the list is held once, where it arrived.

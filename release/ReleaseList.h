@@ -17,6 +17,7 @@
 #include "Crypto.h"
 #include "ExpectedFile.h"
 #include "FileDigest.h"
+#include "ListBundles.h"
 #include "UpdateListRules.h"
 #include "framework.h"
 
@@ -85,6 +86,8 @@ struct ReleaseList {
     std::optional<CString> rollout;
     // Every entry's offered forms, an entry's together (ListEntry).
     std::vector<OfferedForm> forms;
+    // The bundles it offers (ListBundles.h), by number.
+    std::vector<ListedBundle> bundles;
 
     // The entry's file compressed, when the list offers it; nullptr when not.
     const OfferedForm* CompressedForm(const ListEntry& entry) const;

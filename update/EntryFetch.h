@@ -16,9 +16,11 @@
 #include "FileDigest.h"
 #include "KeptDownloads.h"
 #include "ReleaseRefusal.h"
+#include "RunDisplay.h"
 #include "RunLog.h"
 #include "framework.h"
 
+#include <cstdint>
 #include <optional>
 
 // What became of one entry's fetch.
@@ -37,6 +39,21 @@ struct FetchDirectories {
     CString staging;
 };
 
+// The progress bar moved from 70 to 100 with the bytes of one transfer of
+// `total` bytes, one position at a time: a transfer that carries many files
+// keeps the window moving, at no more than 30 hand-offs to it.
+class ProgressOverBytes {
+public:
+    ProgressOverBytes(RunDisplay& display, uint64_t total) : display_(display), total_(total) {}
+    void Received(uint64_t bytes);
+
+private:
+    RunDisplay& display_;
+    uint64_t total_;
+    uint64_t received_ = 0;
+    int position_ = 70;
+};
+
 class EntryFetch {
 public:
     // Requests and decisions go to `log`; `kept` is null when nothing may
@@ -51,9 +68,16 @@ public:
     // Whether the entry's file is kept when its transfer is cut.
     bool KeepsCuts(const PlannedEntry& entry) const;
 
+    // A body that is no one entry's, a bundle, fetched into `localPath`
+    // and checked against `expected`'s size and hash as an entry's file of
+    // that size is, kept when cut alike, moving `progress` as it arrives.
+    Fetched Body(const CString& url, const CString& localPath, const FileDigest& expected, ProgressOverBytes& progress);
+
 private:
-    Fetched whole(const CString& url, const CString& localPath, const ExpectedFile& expected);
-    Fetched keepingCuts(const CString& url, const CString& localPath, const ExpectedFile& expected);
+    Fetched whole(const CString& url, const CString& localPath, const ExpectedFile& expected,
+                  ProgressOverBytes* progress = nullptr);
+    Fetched keepingCuts(const CString& url, const CString& localPath, const ExpectedFile& expected,
+                        ProgressOverBytes* progress = nullptr);
     std::optional<Fetched> fromForm(const PlannedEntry& entry, const CString& localPath);
 
     RunLog& log_;

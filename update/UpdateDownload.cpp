@@ -1,5 +1,6 @@
 #include "UpdateDownload.h"
 
+#include "BundleFetch.h"
 #include "DownloadPlan.h"
 #include "EntryFetch.h"
 #include "ExpectedFile.h"
@@ -178,10 +179,10 @@ bool logPlan(UpdateRun& run, const ReleaseList& list, const DownloadPlan& plan)
     return true;
 }
 
-// What an earlier run kept goes on only for a file the plan fetches with
-// the same size and hash, from the same URL. The plan's hashes are written
-// out only when something is kept at all.
-void keepOnlyFetched(KeptDownloads& kept, const DownloadPlan& plan)
+// What an earlier run kept goes on only for a file the plan fetches, or a
+// bundle the list offers, with the same size and hash, from the same URL.
+// The hashes are written out only when something is kept at all.
+void keepOnlyFetched(KeptDownloads& kept, const ReleaseList& list, const DownloadPlan& plan)
 {
     std::optional<std::unordered_map<std::string, std::string_view>> urls;
     kept.KeepOnly([&](const std::string& sha256, const std::string& url) {
@@ -190,6 +191,8 @@ void keepOnlyFetched(KeptDownloads& kept, const DownloadPlan& plan)
             for (const PlannedEntry& entry : plan.entries)
                 if (entry.Wanted() && !entry.inPlace)
                     urls->emplace(Sha256Text(entry.Wanted()->sha256), entry.url);
+            for (const ListedBundle& bundle : list.bundles)
+                urls->emplace(Sha256Text(bundle.digest.sha256), bundle.url);
         }
         const auto found = urls->find(sha256);
         return found != urls->end() && found->second == url;
@@ -197,21 +200,30 @@ void keepOnlyFetched(KeptDownloads& kept, const DownloadPlan& plan)
 }
 
 // Each entry the plan fetches, one after another, into the staging
-// directory. The bar moves around each fetched file only; a run that
-// fetches nothing shows it full once. False once the run has ended.
-bool fetchPlannedFiles(UpdateRun& run, const DownloadPlan& plan, EntryFetch& fetch)
+// directory: first the bundle for this install, when the list offers one
+// that pays (BundleFetch.h), then each file it did not bring. The bar
+// moves with the bundle's bytes and around each fetched file only; a run
+// that fetches nothing shows it full once. False once the run has ended.
+bool fetchPlannedFiles(UpdateRun& run, const ReleaseList& list, const DownloadPlan& plan, EntryFetch& fetch)
 {
+    const ListedBundle* bundle = ChooseBundle(list, run.installedVersion, plan);
+    const std::vector<std::optional<Fetched>> bundled =
+        bundle != nullptr ? FetchBundle(run, list, *bundle, plan, fetch)
+                          : std::vector<std::optional<Fetched>>(plan.entries.size());
     std::vector<StagedFile>& stagedFiles = run.installation.staged;
     // A name fetched again replaces the earlier staged file, so its digest
     // is the last one's; each looked up once, as in the plan.
     std::unordered_map<std::string_view, size_t> staged;
     bool fetchedAny = false;
-    for (const PlannedEntry& entry : plan.entries) {
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const PlannedEntry& entry = plan.entries[i];
         if (entry.inPlace)
             continue;
         fetchedAny = true;
         setProgress(run, 70);
-        const Fetched file = fetch.Stage(entry);
+        if (bundled[i])
+            run.log.Line({"decision: ", entry.name, " staged from the bundle"});
+        const Fetched file = bundled[i] ? *bundled[i] : fetch.Stage(entry);
         if (!file.arrived && file.refusal != Refusal::None)
             return refuse(run, file.refusal, {"the file ", entry.name, " is not the one the list names"});
         if (!file.arrived)
@@ -287,10 +299,10 @@ bool DownloadUpdate(UpdateRun& run)
     KeptDownloads kept;
     const bool keeping = kept.Open(run.workDirectory);
     if (keeping)
-        keepOnlyFetched(kept, plan);
+        keepOnlyFetched(kept, list, plan);
     else
         run.log.Line({"decision: no directory of this user's own keeps cut downloads; none is gone on with"});
     EntryFetch fetch(run.log, keeping ? &kept : nullptr,
                      {run.installDirectory, run.workDirectory, StagingDirectory(run.workDirectory)});
-    return fetchPlannedFiles(run, plan, fetch);
+    return fetchPlannedFiles(run, list, plan, fetch);
 }

@@ -5,7 +5,9 @@
 // exactly those the profile functions find among 1 to MaxF. So must each
 // entry's smaller forms: the compressed file, and the patch against every
 // base the list's bytes spell after a '.', as the profile functions read
-// their three keys by name.
+// their three keys by name. Every bundle the run reads holds its parts end
+// to end, each a form of a distinct entry, and told apart from the bundle's
+// bytes gives each part exactly its size.
 #include "FileDigest.h"
 #include "ReleaseList.h"
 #include "win32_api.h"
@@ -164,6 +166,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ExpectSameForm(list.PatchFrom(entry, *ParseSha256(base)),
                            StoredForm("p" + name, "ps" + name, "ph" + name, ParseSha256(base)));
         }
+    }
+    for (const ListedBundle& bundle : list.bundles) {
+        uint64_t offset = 0;
+        std::vector<bool> seen(list.entries.size());
+        for (const BundlePart& part : bundle.parts) {
+            Expect(part.offset == offset && part.entry < list.entries.size() && !seen[part.entry]);
+            Expect((part.form == PartForm::Patch) == part.base.has_value() && (!part.base || bundle.fromVersion));
+            seen[part.entry] = true;
+            offset += part.digest.size;
+        }
+        Expect(offset == bundle.digest.size);
+        if (bundle.digest.size > (1 << 16))
+            continue;
+        BundleParts parts(bundle);
+        std::vector<BundleParts::Piece> pieces;
+        std::vector<uint64_t> got(bundle.parts.size());
+        const std::string bytes(static_cast<size_t>(bundle.digest.size), 'x');
+        for (size_t at = 0; at < bytes.size(); at += 7) {
+            Expect(parts.Take(bytes.data() + at, std::min<size_t>(7, bytes.size() - at), pieces));
+            for (const BundleParts::Piece& piece : pieces)
+                got[piece.part] += piece.count;
+        }
+        Expect(parts.Whole() && !parts.Take("x", 1, pieces));
+        for (size_t i = 0; i < bundle.parts.size(); ++i)
+            Expect(got[i] == bundle.parts[i].digest.size);
     }
     // And the run misses none of those the profile functions find.
     const int asked = std::min(*list.fileCount, kEntriesAsked);

@@ -6,6 +6,7 @@
 #include "FileForms.h"
 #include "FormMaking.h"
 #include "MadeForms.h"
+#include "Release.h"
 #include "ReleaseList.h"
 #include "TempDir.h"
 #include "update_list/UpdateList.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using release_server::ContentFilePath;
 using release_server_test::ChildProcess;
 using release_server_test::Contains;
 using release_server_test::RunToEnd;
@@ -67,11 +69,11 @@ protected:
     std::string InSite(const std::string& path) const { return site_ + "/" + path; }
     std::string Patch(int from, int to) const
     {
-        return InSite("update/files/" + HexOf(Program(to)) + "/player.dll." + HexOf(Program(from)) + ".patch");
+        return InSite(ContentFilePath(HexOf(Program(to)), "player.dll." + HexOf(Program(from)) + ".patch").substr(1));
     }
     std::string Compressed(int version) const
     {
-        return InSite("update/files/" + HexOf(Text(static_cast<uint32_t>(version))) + "/help.txt.zst");
+        return InSite(ContentFilePath(HexOf(Text(static_cast<uint32_t>(version))), "help.txt.zst").substr(1));
     }
 
     TempDir release_;

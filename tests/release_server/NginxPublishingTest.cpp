@@ -5,6 +5,7 @@
 // test's own, beside a default server like the one Debian enables.
 #include "ChildProcess.h"
 #include "LoopbackEndpoint.h"
+#include "Release.h"
 #include "TempDir.h"
 #include "update_list/UpdateList.h"
 
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -178,7 +180,19 @@ std::string TestSite(const std::string& root, const std::string& certificates)
 // Where the tree stores the file at `path`, by its content.
 std::string StoredFile(const std::string& path, const std::string& name)
 {
-    return "update/files/" + *update_list::DescribedFile("", ReadFile(path)).sha256 + "/" + name;
+    return release_server::ContentFilePath(*update_list::DescribedFile("", ReadFile(path)).sha256, name).substr(1);
+}
+
+// The path of the bundle the list at `path` offers first.
+std::string BundleOf(const std::string& path)
+{
+    const std::string list = ReadFile(path);
+    const std::string key = "\r\nb0=http://" + kLoopback + "/";
+    const size_t start = list.find(key);
+    if (start == std::string::npos)
+        return "(no bundle in the list)";
+    const size_t from = start + key.size();
+    return list.substr(from, list.find("\r\n", from) - from);
 }
 
 std::string Indented(const std::string& text)
@@ -252,11 +266,11 @@ TEST_F(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     const std::string requests = ReadFile(server.AccessLog());
     for (const std::string& request :
          std::vector<std::string>{"\"GET /index.asp?action=Auto HTTP/1.1\" 200", "\"GET /update/2.0.1.0/list.ini HTTP/1.1\" 200",
-          "\"GET /" + StoredFile(root / "release/TAVROSetUp.exe", "TAVROSetUp.exe") + " HTTP/1.1\" 200",
-          // player.dll compresses well, so the tree offers it compressed and
-          // the client takes that.
-          "\"GET /" + StoredFile(root / "release/player.dll", "player.dll") + ".zst HTTP/1.1\" 200"})
+          // Nothing installed: both files in the one bundle, player.dll
+          // compressed, since it compresses well.
+          "\"GET /" + BundleOf(root / "site/update/2.0.1.0/list.ini") + " HTTP/1.1\" 200"})
         EXPECT_TRUE(Contains(requests, request)) << request << " not in\n" << requests;
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 3) << requests;
 
     // A cut download resumes from nginx as from the release server, and the
     // stored files may be cached for ever, the reply and the lists not.
@@ -274,6 +288,13 @@ TEST_F(NginxPublishing, AReleaseWrittenAsATreeUpdatesAnInstallThroughNginx)
     const auto changed = client.Get(player.c_str(), {{"Range", "bytes=1000-"}, {"If-Range", "\"0-0\""}});
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->status, 200);
+    // The list, to a client that accepts gzip, is the same list gzipped.
+    const auto gzipped = client.Get("/update/2.0.1.0/list.ini", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(gzipped);
+    EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(gzipped->get_header_value("Content-Length"),
+              std::to_string(ReadFile(root / "site/update/2.0.1.0/list.ini.gz").size()));
+    EXPECT_EQ(gzipped->body, ReadFile(root / "site/update/2.0.1.0/list.ini")) << "as the client decodes it";
     for (const char* path : {"/index.asp?action=Auto", "/update/2.0.1.0/list.ini"}) {
         const auto answer = client.Get(path);
         ASSERT_TRUE(answer);

@@ -36,6 +36,12 @@ const char kBase[] = "http://update.example";
 
 std::string HexOf(const std::string& bytes) { return *update_list::DescribedFile("", bytes).sha256; }
 
+// The directory of the tree that stores files whose SHA-256 is `sha256`.
+std::string ContentPrefix(const std::string& sha256)
+{
+    return fs::path(ContentFilePath(sha256, "x").substr(1)).parent_path().string();
+}
+
 // Text that compresses to a fraction of itself, different for each seed.
 std::string Compressible(size_t size, uint32_t seed)
 {
@@ -172,7 +178,7 @@ TEST_F(ReleaseForms, TheFileCompressedLiesBesideItWhenThatSavesATenth)
     for (const Case& c : cases) {
         const ListEntry& entry = EntryOf(list, c.name);
         const OfferedForm* form = list.CompressedForm(entry);
-        const std::string beside = "update/files/" + HexOf(c.bytes) + "/" + c.name + ".zst";
+        const std::string beside = ContentPrefix(HexOf(c.bytes)) + "/" + c.name + ".zst";
         EXPECT_EQ(form != nullptr, c.offered) << c.name;
         EXPECT_EQ(fs::exists(InSite(beside)), c.offered) << c.name;
         EXPECT_TRUE(PatchBases(list, entry).empty()) << c.name << ": no earlier version";
@@ -187,7 +193,8 @@ TEST_F(ReleaseForms, TheFileCompressedLiesBesideItWhenThatSavesATenth)
 TEST_F(ReleaseForms, PatchesComeFromTheLastVersionsAndTurnTheirFileIntoThisOne)
 {
     for (int v = 1; v <= 5; ++v)
-        Publish("2.0." + std::to_string(v) + ".0", {{"player.dll", Edition(v)}, {"other.dll", made_forms::Noise(60000, v)}});
+        Publish("2.0." + std::to_string(v) + ".0", {{"player.dll", Edition(v)}, {"other.dll", made_forms::Noise(60000, v)}},
+                3);
 
     const ClientList list = ListOf("2.0.5.0");
     const ListEntry& player = EntryOf(list, "player.dll");
@@ -196,10 +203,10 @@ TEST_F(ReleaseForms, PatchesComeFromTheLastVersionsAndTurnTheirFileIntoThisOne)
     for (int v = 2; v <= 4; ++v) {
         const OfferedForm* patch = list.PatchFrom(player, made_forms::DigestOf(Edition(v)).sha256);
         ASSERT_NE(patch, nullptr) << v;
-        EXPECT_EQ(std::string(patch->url), std::string(kBase) + "/update/files/" + HexOf(Edition(5)) +
+        EXPECT_EQ(std::string(patch->url), std::string(kBase) + "/" + ContentPrefix(HexOf(Edition(5))) +
                                                "/player.dll." + HexOf(Edition(v)) + ".patch");
         EXPECT_LT(patch->form.size * 10, Edition(5).size()) << "a tenth of the file at most";
-        const std::string base = InSite("update/files/" + HexOf(Edition(v)) + "/player.dll");
+        const std::string base = InSite(ContentPrefix(HexOf(Edition(v))) + "/player.dll");
         EXPECT_EQ(Decoded(*patch, made_forms::DigestOf(Edition(5)), base), Edition(5)) << v;
     }
     // A file that shares nothing with its earlier versions has no patch
@@ -207,7 +214,7 @@ TEST_F(ReleaseForms, PatchesComeFromTheLastVersionsAndTurnTheirFileIntoThisOne)
     // compress.
     const ListEntry& other = EntryOf(list, "other.dll");
     EXPECT_EQ(other.formCount, 0u);
-    EXPECT_FALSE(fs::exists(InSite("update/files/" + HexOf(made_forms::Noise(60000, 5)) + "/other.dll." +
+    EXPECT_FALSE(fs::exists(InSite(ContentPrefix(HexOf(made_forms::Noise(60000, 5))) + "/other.dll." +
                                    HexOf(made_forms::Noise(60000, 4)) + ".patch")));
 }
 
@@ -225,6 +232,27 @@ TEST_F(ReleaseForms, NoPatchFromAVersionWhereTheFileWasTheSameOrAbsent)
     // from 2.0.1.0: the same, read again, not a patch from itself.
     EXPECT_EQ(PatchBases(list, EntryOf(list, "codec.dll")), std::set<std::string>{HexOf(codec1)});
     EXPECT_EQ(list.PatchFrom(EntryOf(list, "codec.dll"), made_forms::DigestOf(codec2).sha256), nullptr);
+}
+
+// By default a client five versions behind gets its changed file as the
+// patch straight from its own, in the bundle from its version, not the
+// file compressed, nor a chain of patches.
+TEST_F(ReleaseForms, AClientFiveVersionsBehindGetsADirectPatchInItsVersionsBundle)
+{
+    for (int v = 1; v <= 6; ++v)
+        Publish("2.0." + std::to_string(v) + ".0", {{"player.dll", Edition(v)}, {"readme.txt", Compressible(50000, v)}});
+    const ClientList list = ListOf("2.0.6.0");
+    const ListEntry& player = EntryOf(list, "player.dll");
+    const OfferedForm* patch = list.PatchFrom(player, made_forms::DigestOf(Edition(1)).sha256);
+    ASSERT_NE(patch, nullptr) << "a patch from 2.0.1.0";
+    const auto bundle = std::find_if(list.bundles.begin(), list.bundles.end(), [](const ListedBundle& b) {
+        return b.fromVersion == std::optional<std::string>("2.0.1.0");
+    });
+    ASSERT_NE(bundle, list.bundles.end());
+    ASSERT_EQ(bundle->parts.size(), 2u);
+    EXPECT_EQ(bundle->parts[0].form, PartForm::Patch);
+    EXPECT_EQ(bundle->parts[0].digest, patch->form) << "the direct patch itself";
+    EXPECT_EQ(ReadFile(AtUrl(bundle->url)).substr(0, patch->form.size), ReadFile(AtUrl(patch->url)));
 }
 
 TEST_F(ReleaseForms, PatchVersionsZeroMakesNoPatch)
@@ -284,7 +312,7 @@ TEST_F(ReleaseForms, PatchesAreAddedToAPublishedVersionByPublishingItAgain)
     EXPECT_EQ(PatchBases(after, entry), std::set<std::string>{HexOf(Edition(1))});
     const OfferedForm* patch = after.PatchFrom(entry, made_forms::DigestOf(Edition(1)).sha256);
     ASSERT_NE(patch, nullptr);
-    EXPECT_EQ(Decoded(*patch, made_forms::DigestOf(Edition(2)), InSite("update/files/" + HexOf(Edition(1)) + "/player.dll")),
+    EXPECT_EQ(Decoded(*patch, made_forms::DigestOf(Edition(2)), InSite(ContentPrefix(HexOf(Edition(1))) + "/player.dll")),
               Edition(2));
     const OfferedForm* readme = after.CompressedForm(EntryOf(after, "readme.txt"));
     ASSERT_NE(readme, nullptr);
@@ -298,7 +326,7 @@ TEST_F(ReleaseForms, PatchesAreAddedToAPublishedVersionByPublishingItAgain)
 TEST_F(ReleaseForms, AFormInTheTreeThatIsNotItsFileIsRefused)
 {
     const std::string readme = Compressible(50000, 1);
-    const std::string formPath = InSite("update/files/" + HexOf(readme) + "/readme.txt.zst");
+    const std::string formPath = InSite(ContentPrefix(HexOf(readme)) + "/readme.txt.zst");
     fs::create_directories(fs::path(formPath).parent_path());
     WriteFile(formPath, made_forms::Make(Compressible(50000, 2), {}));
     try {

@@ -174,18 +174,19 @@ TEST(ReleaseServerProgram, WritesAStaticTreeForAnotherWebServer)
     EXPECT_EQ(testsupport::ReadFile(site / "update/2.0.1.0/list.ini"),
               "[Version]\r\n"
               "MaxF=2\r\n"
-              "f1=http://update.example/update/files/"
-              "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb/a.txt\r\n"
+              "f1=http://update.example/update/files/ca978112ca1bbdca/a.txt\r\n"
               "s1=1\r\n"
               "h1=ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb\r\n"
-              "f2=http://update.example/update/files/"
-              "57eb35615d47f34ec714cacdf5fd74608a5e8e102724e80b24b287c0c27b6a31/b.dll\r\n"
+              "f2=http://update.example/update/files/57eb35615d47f34e/b.dll\r\n"
               "s2=2\r\n"
               "h2=57eb35615d47f34ec714cacdf5fd74608a5e8e102724e80b24b287c0c27b6a31\r\n"
+              "b0=http://update.example/update/files/59b271ae1bbcb1d3/tavro.bundle\r\n"
+              "bs0=3\r\n"
+              "bh0=59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138\r\n"
+              "bp0=1 2\r\n"
               "Ver=2.0.1.0\r\n");
-    EXPECT_EQ(testsupport::ReadFile(site /
-                                    "update/files/57eb35615d47f34ec714cacdf5fd74608a5e8e102724e80b24b287c0c27b6a31/b.dll"),
-              std::string("\0b", 2));
+    EXPECT_EQ(testsupport::ReadFile(site / "update/files/57eb35615d47f34e/b.dll"), std::string("\0b", 2));
+    EXPECT_EQ(testsupport::ReadFile(site / "update/files/59b271ae1bbcb1d3/tavro.bundle"), std::string("a\0b", 3));
 }
 
 TEST(ReleaseServerProgram, ExplainsWhatIsWrongWithTheCommandLine)

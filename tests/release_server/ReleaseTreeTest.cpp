@@ -2,6 +2,7 @@
 // version into a tree that is being served can rely on: the reply offers a
 // version only once its list and files are all there, and an earlier
 // version's list and files stay where its clients fetch them.
+#include "BundleMaking.h"
 #include "Release.h"
 #include "ReleaseTexts.h"
 #include "ReleaseTree.h"
@@ -80,7 +81,7 @@ bool Contains(const std::string& text, const std::string& part)
 // Where the tree stores a file of `bytes` named `name`.
 std::string Object(const std::string& bytes, const std::string& name)
 {
-    return "update/files/" + *update_list::DescribedFile("", bytes).sha256 + "/" + name;
+    return release_server::ContentFilePath(*update_list::DescribedFile("", bytes).sha256, name).substr(1);
 }
 
 }  // namespace
@@ -96,10 +97,13 @@ TEST_F(ReleaseTreeTest, HoldsTheReplyTheVersionsListAndEachFileByItsContent)
 
     const std::string playerObject = Object(player, "player.dll");
     const std::string setupObject = Object(setup, "TAVROSetUp.exe");
+    // Both files in one bundle, in the list's order.
+    const std::string bundleObject = Object(setup + player, kBundleName);
     std::vector<std::string> expected = {"index.asp", "update/", "update/2.0.1.0/", "update/2.0.1.0/list.ini",
-                                         "update/files/", fs::path(playerObject).parent_path().string() + "/",
+                                         "update/2.0.1.0/list.ini.gz", "update/files/", fs::path(playerObject).parent_path().string() + "/",
                                          playerObject, fs::path(setupObject).parent_path().string() + "/",
-                                         setupObject};
+                                         setupObject, fs::path(bundleObject).parent_path().string() + "/",
+                                         bundleObject};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(), expected);
     EXPECT_EQ(ReadFile(InSite("index.asp")), kOfferOf2010);
@@ -107,7 +111,10 @@ TEST_F(ReleaseTreeTest, HoldsTheReplyTheVersionsListAndEachFileByItsContent)
               "[Version]\r\nMaxF=2\r\n"
               "f1=http://update.example/" + setupObject + "\r\ns1=10\r\nh1=" + *update_list::DescribedFile("", setup).sha256 +
               "\r\nf2=http://update.example/" + playerObject + "\r\ns2=6\r\nh2=" +
-              *update_list::DescribedFile("", player).sha256 + "\r\nVer=2.0.1.0\r\n");
+              *update_list::DescribedFile("", player).sha256 + "\r\nb0=http://update.example/" + bundleObject +
+              "\r\nbs0=16\r\nbh0=" + *update_list::DescribedFile("", setup + player).sha256 +
+              "\r\nbp0=1 2\r\nVer=2.0.1.0\r\n");
+    EXPECT_EQ(ReadFile(InSite(bundleObject)), setup + player);
     EXPECT_EQ(ReadFile(InSite(playerObject)), player);
     EXPECT_EQ(ReadFile(InSite(setupObject)), setup);
     // A web server reads the tree as a user of its own.
@@ -141,11 +148,15 @@ TEST_F(ReleaseTreeTest, AFileThatDoesNotChangeIsOneObjectForEveryVersion)
     EXPECT_EQ(ReadFile(InSite(Object("player 2.0.2.0", "player.dll"))), "player 2.0.2.0");
     EXPECT_EQ(ReadFile(InSite(Object("new in 2.0.2.0", "new.dll"))), "new in 2.0.2.0");
     // Five objects: the codec, the codec compressed (the players are too
-    // small to gain from it), two players and the new file.
+    // small to gain from it), two players and the new file; and three
+    // bundles: each version's for a client with none of the files, and
+    // 2.0.2.0's from 2.0.1.0, of the two files that changed.
     size_t objects = 0;
+    size_t bundles = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(InSite("update/files")))
-        objects += entry.is_regular_file() ? 1 : 0;
+        (entry.path().filename() == kBundleName ? bundles : objects) += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(objects, 5u);
+    EXPECT_EQ(bundles, 3u);
     // The earlier version's list and files are where its clients fetch them.
     EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), earlierList);
     EXPECT_EQ(ReadFile(InSite(Object("player 2.0.1.0", "player.dll"))), "player 2.0.1.0");
@@ -156,7 +167,7 @@ TEST_F(ReleaseTreeTest, AFileThatDoesNotChangeIsOneObjectForEveryVersion)
 TEST_F(ReleaseTreeTest, AVersionWrittenWithItsOwnFilesDirectoryKeepsIt)
 {
     WriteFile(release_ / "player.dll", "player 2.0.1.0");
-    const std::string oldList = ListTextAt(ReleaseList(Load("2.0.1.0")), {}, 0);
+    const std::string oldList = ListTextAt(release_server::ReleaseList(Load("2.0.1.0")), {}, 0);
     ASSERT_TRUE(Contains(oldList, "=http://update.example/update/2.0.1.0/files/player.dll\r\n")) << oldList;
     fs::create_directories(InSite("update/2.0.1.0/files"));
     WriteFile(InSite("update/2.0.1.0/files/player.dll"), "player 2.0.1.0");
@@ -170,7 +181,10 @@ TEST_F(ReleaseTreeTest, AVersionWrittenWithItsOwnFilesDirectoryKeepsIt)
 
     const update_list::SigningKey key = update_list::SigningKey::FromPemFile(TAVRO_TEST_PUBLISHER_PEM);
     WriteReleaseTree(Load("2.0.1.0"), site_, {[&key](const std::string& bytes) { return key.Sign(bytes); }, 30});
-    EXPECT_EQ(Entries(), oldTree);
+    std::vector<std::string> withGzippedList = oldTree;
+    withGzippedList.push_back("update/2.0.1.0/list.ini.gz");
+    std::sort(withGzippedList.begin(), withGzippedList.end());
+    EXPECT_EQ(Entries(), withGzippedList) << "its list signed anew, gzipped beside it";
     const std::string signedAgain = ReadFile(InSite("update/2.0.1.0/list.ini"));
     EXPECT_EQ(update_list::WithoutValidityLines(signedAgain), oldList);
     EXPECT_TRUE(Contains(signedAgain, "\r\nSig=")) << signedAgain;
@@ -181,6 +195,31 @@ TEST_F(ReleaseTreeTest, AVersionWrittenWithItsOwnFilesDirectoryKeepsIt)
     EXPECT_EQ(ReadFile(InSite("update/2.0.1.0/list.ini")), signedAgain);
     EXPECT_TRUE(Contains(ReadFile(InSite("update/2.0.2.0/list.ini")),
                          "=http://update.example/" + Object("player 2.0.2.0", "player.dll") + "\r\n"));
+}
+
+// A tree written when files lay under their whole SHA-256: published
+// again, its version names the same URLs.
+TEST_F(ReleaseTreeTest, AVersionWrittenUnderWholeHashesKeepsItsURLs)
+{
+    WriteFile(release_ / "player.dll", "player 2.0.1.0");
+    WriteFile(release_ / "codec.dll", "codec 2.0.1.0");
+    std::string oldList = ListTextAt(release_server::ReleaseList(Load("2.0.1.0")), {}, 0);
+    for (const std::string name : {"codec.dll", "player.dll"}) {
+        const std::string sha256 = *update_list::DescribedFile("", ReadFile(release_ / name)).sha256;
+        const std::string object = "update/files/" + sha256 + "/" + name;
+        const std::string byVersion = "/update/2.0.1.0/files/" + name + "\r\n";
+        oldList.replace(oldList.find(byVersion), byVersion.size(), "/" + object + "\r\n");
+        fs::create_directories(InSite(fs::path(object).parent_path().string()));
+        WriteFile(InSite(object), ReadFile(release_ / name));
+    }
+    fs::create_directories(InSite("update/2.0.1.0"));
+    WriteFile(InSite("update/2.0.1.0/list.ini"), oldList);
+    WriteFile(InSite("index.asp"), kOfferOf2010);
+
+    EXPECT_EQ(RefusalOf("2.0.1.0"), "");
+    const std::string list = ReadFile(InSite("update/2.0.1.0/list.ini"));
+    EXPECT_EQ(list.substr(0, list.find("\r\nb0=")), oldList.substr(0, oldList.find("\r\nVer="))) << list;
+    EXPECT_TRUE(Contains(list, "\r\nbp0=1 2\r\n")) << "gaining the bundle it lacked: " << list;
 }
 
 TEST_F(ReleaseTreeTest, APublishedVersionIsNeverChanged)

@@ -3,6 +3,7 @@
 // left to expire, with a file gone or changed, or a list naming a file no
 // client installs; and a list signed anew from the tree alone.
 #include "ChildProcess.h"
+#include "Release.h"
 #include "ReleaseTexts.h"
 #include "TempDir.h"
 #include "update_list/SigningKey.h"
@@ -33,7 +34,18 @@ const int64_t kDay = 86400;
 
 std::string StoredPlayer()
 {
-    return "update/files/" + *update_list::DescribedFile("", kPlayer).sha256 + "/player.dll";
+    return release_server::ContentFilePath(*update_list::DescribedFile("", kPlayer).sha256, "player.dll").substr(1);
+}
+
+// The path below the tree of the first bundle the list `text` offers.
+std::string FirstBundle(const std::string& text)
+{
+    const std::string key = "\r\nb0=http://update.example/";
+    const size_t start = text.find(key);
+    if (start == std::string::npos)
+        return "(no bundle)";
+    const size_t from = start + key.size();
+    return text.substr(from, text.find("\r\n", from) - from);
 }
 
 ino_t InodeOf(const std::string& path)
@@ -111,6 +123,9 @@ TEST_F(TreeCheck, VerifyPassesOnlyATreeThatAClientWouldInstall)
         {"expired", {"--sign-key", TAVRO_TEST_PUBLISHER_PEM},
          [&] { SignListAt(ReadFile(list), std::time(nullptr) - 31 * kDay); }, TAVRO_TEST_PUBLISHER_KEY, 1,
          "error: the list expired on "},
+        {"with its bundle", {}, nullptr, "", 0, "ok: 1 bundle is in the tree, each part as the list names it"},
+        {"a bundle changed", {}, [&] { WriteFile(site_ + "/" + FirstBundle(ReadFile(list)), "other bytes"); }, "", 1,
+         "error: the bundle b0 at http://update.example/"},
         {"soon to expire", {"--sign-key", TAVRO_TEST_PUBLISHER_PEM, "--valid-days", "3"}, nullptr,
          TAVRO_TEST_PUBLISHER_KEY, 0, "warning: the list expires on "},
         {"a file missing", {"--sign-key", TAVRO_TEST_PUBLISHER_PEM}, [&] { fs::remove(site_ + "/" + StoredPlayer()); },

@@ -58,7 +58,7 @@ const char kUsage[] =
     "                     saves a tenth of it, and NAME.<sha256>.patch, a patch from the file of\n"
     "                     that SHA-256 in an earlier version, when less than half of the file\n"
     "  --patch-versions N with --write-tree: patches from the last N versions of the tree that\n"
-    "                     sort before this one (default 3, at most 100; 0: none); a version\n"
+    "                     sort before this one (default 8, at most 100; 0: none); a version\n"
     "                     published again gains the patches it lacks\n"
     "  --republish OLD    with --write-tree: publish the files of the tree's version OLD again,\n"
     "  --as NEW           as the new version NEW, so that clients on a bad release after OLD\n"

@@ -89,15 +89,22 @@ void PlaceText(const fs::path& target, const std::string& bytes)
 
 void PlaceCopy(const fs::path& source, const fs::path& target)
 {
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
-        throw Failure("read", source);
+    PlaceConcatenation({source}, target);
+}
+
+void PlaceConcatenation(const std::vector<fs::path>& sources, const fs::path& target)
+{
     TemporaryFile file(target);
     std::vector<char> buffer(1 << 20);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
-        file.Write(buffer.data(), static_cast<size_t>(in.gcount()));
-    if (in.bad())
-        throw Failure("read", source);
+    for (const fs::path& source : sources) {
+        std::ifstream in(source, std::ios::binary);
+        if (!in)
+            throw Failure("read", source);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+            file.Write(buffer.data(), static_cast<size_t>(in.gcount()));
+        if (in.bad())
+            throw Failure("read", source);
+    }
     file.Place();
 }
 

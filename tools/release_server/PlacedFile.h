@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace release_server {
 
 void PlaceText(const std::filesystem::path& target, const std::string& bytes);
 void PlaceCopy(const std::filesystem::path& source, const std::filesystem::path& target);
+// The sources' bytes end to end, in their order.
+void PlaceConcatenation(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& target);
 
 // Flushes the names in `directory` to disk: what was renamed into it stays
 // there after a crash.

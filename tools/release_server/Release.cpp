@@ -116,7 +116,7 @@ std::string FilePath(const Release& release, const std::string& fileName)
 
 std::string ContentFilePath(const std::string& sha256, const std::string& fileName)
 {
-    return "/update/files/" + sha256 + "/" + fileName;
+    return "/update/files/" + sha256.substr(0, kContentPrefixDigits) + "/" + fileName;
 }
 
 }  // namespace release_server

@@ -4,6 +4,7 @@
 // that a new release never changes what an earlier one's list names.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +43,13 @@ std::string FileUrl(const Release& release, const std::string& fileName);
 constexpr char kReplyPath[] = "/index.asp";
 std::string ListPath(const Release& release);
 std::string FilePath(const Release& release, const std::string& fileName);
-// Where a static tree stores a file, by its SHA-256 (64 lower-case hex
-// digits) and name, "/update/files/<sha256>/<name>": every version that
-// has this file names the one object, which never changes.
+// Where a static tree stores a file, by the first kContentPrefixDigits of
+// its SHA-256 (64 lower-case hex digits) and its name,
+// "/update/files/<prefix>/<name>": every version that has this file names
+// the one object, which never changes. The list names the whole hash
+// beside the URL, and that is what clients check; the prefix only keeps
+// files apart, and 64 bits of it tell apart more files than any tree holds.
+constexpr size_t kContentPrefixDigits = 16;
 std::string ContentFilePath(const std::string& sha256, const std::string& fileName);
 
 }  // namespace release_server

@@ -1,7 +1,9 @@
 #include "ReleaseTree.h"
 
+#include "BundleMaking.h"
 #include "FormMaking.h"
 #include "PlacedFile.h"
+#include "PlacedList.h"
 #include "ReleaseList.h"
 #include "ReleaseTexts.h"
 #include "Rollout.h"
@@ -87,16 +89,22 @@ bool IsSameListSignedAgain(const Placement& placement)
 
 // Where the tree keeps a version's files. A version written before files
 // were stored by content keeps the directory of its own it was written
-// with: written again, as from cron, its list is signed anew and names the
-// same URLs, so its clients and caches see nothing change.
-enum class Layout { ByContent, ByVersion };
+// with, and one written when they lay under their whole SHA-256 keeps
+// those: written again, as from cron, its list is signed anew and names
+// the same URLs, so its clients and caches see nothing change.
+enum class Layout { ByContent, ByWholeHash, ByVersion };
 
 // The release's list with each file where `layout` stores it.
 update_list::UpdateList ListIn(update_list::UpdateList list, const Release& release, Layout layout)
 {
-    if (layout == Layout::ByContent)
-        for (size_t i = 0; i < list.files.size(); ++i)
-            list.files[i].url = release.baseUrl + ContentFilePath(*list.files[i].sha256, release.fileNames[i]);
+    for (size_t i = 0; i < list.files.size(); ++i) {
+        const std::string& sha256 = *list.files[i].sha256;
+        const std::string& name = release.fileNames[i];
+        if (layout == Layout::ByContent)
+            list.files[i].url = release.baseUrl + ContentFilePath(sha256, name);
+        else if (layout == Layout::ByWholeHash)
+            list.files[i].url = release.baseUrl + "/update/files/" + sha256 + "/" + name;
+    }
     return list;
 }
 
@@ -107,13 +115,19 @@ std::string TextWithoutExpiry(update_list::UpdateList list)
 }
 
 // The layout of the version's list in the tree: by version when the tree
-// holds this very list so written, by content otherwise.
-Layout LayoutInTree(const fs::path& listPath, const update_list::UpdateList& byVersion)
+// holds this very list so written, by the whole hash when its first file
+// lies there, by content otherwise.
+Layout LayoutInTree(const fs::path& listPath, const update_list::UpdateList& byVersion, const Release& release)
 {
-    return fs::is_regular_file(listPath) &&
-                   update_list::WithoutValidityLines(ReadWhole(listPath)) == TextWithoutExpiry(byVersion)
-               ? Layout::ByVersion
-               : Layout::ByContent;
+    if (!fs::is_regular_file(listPath))
+        return Layout::ByContent;
+    const std::string published = ReadWhole(listPath);
+    if (update_list::WithoutValidityLines(published) == TextWithoutExpiry(byVersion))
+        return Layout::ByVersion;
+    const update_list::UpdateList byWholeHash = ListIn(byVersion, release, Layout::ByWholeHash);
+    if (!byWholeHash.files.empty() && published.find("\r\nf1=" + byWholeHash.files[0].url + "\r\n") != std::string::npos)
+        return Layout::ByWholeHash;
+    return Layout::ByContent;
 }
 
 // The address the tree's list was published for, when it is `list` but
@@ -142,7 +156,7 @@ std::string MovingAdvice(const Placement& changedList, const Release& release, c
 {
     const std::string published = ReadWhole(changedList.target);
     std::string baseUrl;
-    for (const Layout layout : {Layout::ByContent, Layout::ByVersion})
+    for (const Layout layout : {Layout::ByContent, Layout::ByWholeHash, Layout::ByVersion})
         if (baseUrl.empty())
             baseUrl = PublishedBaseUrl(published, ListIn(byVersion, release, layout), release);
     if (baseUrl.empty() || baseUrl == release.baseUrl)
@@ -168,7 +182,7 @@ void CheckWhatIsThere(std::vector<Placement>& placements, const Release& release
         placement.needed = !AlreadyThere(placement);
         if (!placement.needed || !fs::exists(fs::symlink_status(placement.target)) || IsSameListSignedAgain(placement))
             continue;
-        if (!placement.isList && layout == Layout::ByContent)
+        if (!placement.isList && layout != Layout::ByVersion)
             damaged += "\n  " + placement.target.string();
         else
             changed.push_back(&placement);
@@ -195,7 +209,9 @@ void Place(const Placement& placement)
 {
     if (!placement.needed)
         return;
-    if (placement.source.empty())
+    if (placement.isList)
+        PlaceList(placement.target, placement.text);
+    else if (placement.source.empty())
         PlaceText(placement.target, placement.text);
     else
         PlaceCopy(placement.source, placement.target);
@@ -247,6 +263,7 @@ std::optional<update_list::UpdateList> SameReleaseAgain(const fs::path& listPath
     if (share.refusal != Refusal::None)
         return std::nullopt;
     again.rollout = share.percent ? std::optional<unsigned>(*share.percent) : std::nullopt;
+    again.bundles = OfferedBundlesOf(published);
     for (size_t i = 0; i < again.files.size(); ++i) {
         const ListEntry& entry = published.entries[i];
         if (entry.number != static_cast<int>(i + 1))
@@ -394,7 +411,7 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
         root = root.parent_path();
     const update_list::UpdateList byVersion = ReleaseList(release);
     const fs::path listPath = InTree(root, ListPath(release));
-    const Layout layout = LayoutInTree(listPath, byVersion);
+    const Layout layout = LayoutInTree(listPath, byVersion, release);
     const update_list::UpdateList list = ListIn(byVersion, release, layout);
     // The same release again offers what it offered, and patches from
     // earlier versions it does not offer yet; a version new to the tree
@@ -406,7 +423,7 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
                                                  : std::string("offered to every install")) +
                                  "; change its share by signing its list anew: tavro-release-server --refresh " +
                                  rootText + " --rollout " + std::to_string(*release.rollout) + " --sign-key FILE");
-    const bool makeForms = layout == Layout::ByContent && (again || !fs::exists(fs::symlink_status(listPath)));
+    const bool makeForms = layout != Layout::ByVersion && (again || !fs::exists(fs::symlink_status(listPath)));
     update_list::UpdateList offered = again.value_or(list);
     std::vector<Placement> placements;
     for (size_t i = 0; i < release.fileNames.size(); ++i)
@@ -425,11 +442,13 @@ void WriteReleaseTree(const Release& release, const std::string& rootText, const
         Place(placements[i]);
     if (makeForms) {
         const std::vector<TreeVersion> versions = VersionsInTree(root.string());
+        const std::vector<const TreeVersion*> lastVersions = LastVersionsBefore(versions, release.version, patchVersions);
         std::vector<EarlierFiles> earlier;
-        for (const TreeVersion* version : LastVersionsBefore(versions, release.version, patchVersions))
+        for (const TreeVersion* version : lastVersions)
             earlier.push_back({version, FilesByName(*version)});
         for (size_t i = 0; i < offered.files.size(); ++i)
             offered.files[i].forms = MakeForms(root, release, i, offered.files[i], earlier, again.has_value());
+        offered.bundles = MakeBundles(root, release.baseUrl, offered, lastVersions, offered.bundles);
         std::string text = ListTextAt(offered, signing, std::time(nullptr));
         // A list that gained patches is written even where the same one
         // again would not be.

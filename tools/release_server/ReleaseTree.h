@@ -3,15 +3,19 @@
 //   index.asp                        the version reply (a static server
 //                                    ignores the query of /index.asp?action=Auto)
 //   update/<segment>/list.ini        the update list of a version
-//   update/files/<sha256>/NAME       each file, by its content and name
-//   update/files/<sha256>/NAME.zst   the file compressed, when that saves
+//   update/<segment>/list.ini.gz     the same list gzipped (PlacedList.h)
+//   update/files/<prefix>/NAME       each file, by its content and name
+//   update/files/<prefix>/NAME.zst   the file compressed, when that saves
 //                                    at least a tenth of it
-//   update/files/<sha256>/NAME.<base>.patch
+//   update/files/<prefix>/NAME.<base>.patch
 //                                    a patch that turns the file NAME whose
 //                                    SHA-256 is <base> into this one, when
 //                                    it is less than half of the file
+//   update/files/<prefix>/tavro.bundle
+//                                    a bundle of a version (BundleMaking.h)
 // with <segment> the version's directory name (VersionSegment.h) and
-// <sha256> the file's 64 lower-case hex digits. A version's list offers
+// <prefix> the first digits of the SHA-256 of what lies there
+// (ContentFilePath). A version's list offers
 // each form of its files (ReleaseList.h, FormMaking.h): a patch from each
 // of the last versions the tree holds, as clients order versions, that
 // sort before the new one and hold a file of that name with other bytes. A file that several
@@ -41,8 +45,10 @@
 
 namespace release_server {
 
-// Most clients update from one of the last few versions.
-constexpr unsigned kDefaultPatchVersions = 3;
+// Most clients update from one of the last few versions; one that many
+// versions behind still gets a patch straight from its own files, in the
+// bundle from its version.
+constexpr unsigned kDefaultPatchVersions = 8;
 
 // The version `root`'s reply offers now, as clients read it, with a clause
 // naming the reply; nullopt when the tree has no reply. Throws

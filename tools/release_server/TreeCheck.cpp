@@ -322,6 +322,43 @@ void CheckFiles(const std::string& root, const TreeList& tree, const ::ReleaseLi
                                 " in the tree, each decoding into its file"));
 }
 
+// Each bundle the list offers, as a client checks it: the tree's file at
+// its URL with its size and hash, and each part with its own. A bundle that
+// fails costs clients a transfer in vain before they fetch its files one by
+// one, so it is an error, as a form's is.
+void CheckBundles(const std::string& root, const TreeList& tree, const ::ReleaseList& list,
+                  std::vector<Finding>& findings)
+{
+    size_t good = 0;
+    for (const ListedBundle& bundle : list.bundles) {
+        const std::string what = "the bundle b" + std::to_string(bundle.number);
+        const std::string path = PathInTree(root, tree.baseUrl, bundle.url);
+        const std::optional<std::string> bytes = path.empty() ? std::nullopt : ReadRegularFile(path);
+        if (!bytes || DigestOfBytes(*bytes) != bundle.digest) {
+            findings.push_back(Error(what + " at " + bundle.url + " is missing from the tree or is not the bundle "
+                                     "whose size and SHA-256 the list names: clients fetch it in vain, then its files "
+                                     "one by one"));
+            continue;
+        }
+        BundleParts parts(bundle);
+        std::vector<BundleParts::Piece> pieces;
+        parts.Take(bytes->data(), bytes->size(), pieces);
+        size_t matched = 0;
+        for (size_t i = 0; i < bundle.parts.size(); ++i)
+            matched += parts.Matched(i) ? 1 : 0;
+        if (matched != bundle.parts.size()) {
+            findings.push_back(Error(what + " holds " + std::to_string(bundle.parts.size() - matched) +
+                                     " parts that are not the forms the list names: clients fetch those files one "
+                                     "by one"));
+            continue;
+        }
+        ++good;
+    }
+    if (good > 0 && good == list.bundles.size())
+        findings.push_back(Fine(std::to_string(good) + (good == 1 ? " bundle is" : " bundles are") +
+                                " in the tree, each part as the list names it"));
+}
+
 }  // namespace
 
 std::string UtcTime(int64_t seconds)
@@ -408,6 +445,7 @@ std::vector<Finding> CheckList(const std::string& root, const TreeList& tree, co
     const std::string share = "the release is " + ShareText(list.rollout);
     findings.push_back(ReadRolloutShare(list.rollout).refusal == Refusal::None ? Fine(share) : Error(share));
     CheckFiles(root, tree, list, publicKeys, findings);
+    CheckBundles(root, tree, list, findings);
     return findings;
 }
 

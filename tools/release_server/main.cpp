@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "FormMaking.h"
 #include "PlacedFile.h"
+#include "PlacedList.h"
 #include "Release.h"
 #include "ReleaseRoutes.h"
 #include "ReleaseTexts.h"
@@ -185,7 +186,7 @@ void Refresh(const Options& options)
     RequireInstallable(CheckList(root, list, after, publicKey, now),
                        "the list signed anew, which therefore does not replace " + list.listPath + ",");
     RecordTreeKey(root, publicKey, options.newKey);
-    PlaceText(list.listPath, after);
+    PlaceList(list.listPath, after);
     SyncDirectory(std::filesystem::path(list.listPath).parent_path());
     const ::ReleaseList signedList = ReadReleaseList(after);
     const std::optional<CString>& expires = signedList.values.expires;

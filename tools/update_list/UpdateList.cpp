@@ -67,6 +67,19 @@ std::string ListText(const UpdateList& list)
             keys.emplace_back(kind + "h" + name, form.sha256);
         }
     }
+    for (size_t k = 0; k < list.bundles.size(); ++k) {
+        const std::string number = std::to_string(k);
+        const OfferedBundle& bundle = list.bundles[k];
+        keys.emplace_back("b" + number, bundle.url);
+        keys.emplace_back("bs" + number, std::to_string(bundle.size));
+        keys.emplace_back("bh" + number, bundle.sha256);
+        if (bundle.fromVersion)
+            keys.emplace_back("bv" + number, *bundle.fromVersion);
+        std::string parts;
+        for (const std::string& part : bundle.parts)
+            parts += (parts.empty() ? "" : " ") + part;
+        keys.emplace_back("bp" + number, parts);
+    }
     if (list.version)
         keys.emplace_back("Ver", *list.version);
     if (list.rollout)

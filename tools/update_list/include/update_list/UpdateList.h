@@ -36,11 +36,25 @@ struct ListedFile {
     std::vector<ListedForm> forms = {};
 };
 
+// A bundle: the forms of many files in one file, end to end
+// (ListBundles.h). Each part names an entry by its number and one of its
+// forms: "<i>" the file, "<i>z" the file compressed, "<i>p<B>" the patch
+// against the file B.
+struct OfferedBundle {
+    std::string url;
+    uint64_t size = 0;
+    std::string sha256;                      // 64 lower-case hex digits
+    std::optional<std::string> fromVersion;  // none: for a client with none of the files
+    std::vector<std::string> parts;
+};
+
 // Section "Version": "MaxF" the number of files; for each file in this
 // order "f<i>" its URL, "s<i>" its size in bytes and "h<i>" its SHA-256,
 // then its forms in their order: "z<i>", "zs<i>" and "zh<i>" for the file
 // compressed, "p<i>.B", "ps<i>.B" and "ph<i>.B" for a patch against the
 // file B (ReleaseList.h);
+// then each bundle k in its order, from 0: "b<k>", "bs<k>", "bh<k>",
+// "bv<k>" when it starts from a version, and "bp<k>" its parts;
 // then "Ver", the version the client records once they are installed,
 // "Rollout", the share of installs in per cent that may take it now,
 // "Complete=1" when the list names every file of the product, and
@@ -59,6 +73,7 @@ struct UpdateList {
     // The share of installs, 0 to 100 per cent, that may take the release
     // now; no value: no "Rollout" key, and every install takes it.
     std::optional<unsigned> rollout = std::nullopt;
+    std::vector<OfferedBundle> bundles = {};
 };
 
 // A file of `bytes` at `url`, with their size and SHA-256.
