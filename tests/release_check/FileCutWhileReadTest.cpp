@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Large enough, and sparse, that hashing it outlasts the wait before the
 // cut many times over while costing no disk.
-constexpr uintmax_t kFileBytes = uintmax_t(4) << 30;
+constexpr uintmax_t kFileBytes = uintmax_t(1) << 30;
 
 TEST(FileCutWhileRead, AFileTruncatedWhileItIsHashedHasNoDigest)
 {
@@ -26,14 +26,22 @@ TEST(FileCutWhileRead, AFileTruncatedWhileItIsHashedHasNoDigest)
     std::ofstream(path).put('x');
     fs::resize_file(path, kFileBytes);
 
+    // Windows refuses to cut a file while a view of it is mapped; the
+    // digest is then the whole file's.
+    std::error_code refused;
     std::thread cut([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        fs::resize_file(path, 4096);
+        fs::resize_file(path, 4096, refused);
     });
     const std::optional<FileDigest> digest = DigestOfFile(path.c_str());
     cut.join();
-    EXPECT_FALSE(digest.has_value());
-    EXPECT_EQ(fs::file_size(path), 4096u);
+    if (refused) {
+        ASSERT_TRUE(digest.has_value()) << refused.message();
+        EXPECT_EQ(digest->size, kFileBytes);
+    } else {
+        EXPECT_FALSE(digest.has_value());
+        EXPECT_EQ(fs::file_size(path), 4096u);
+    }
 }
 
 }  // namespace

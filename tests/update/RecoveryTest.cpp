@@ -208,7 +208,7 @@ TEST_F(JournalRecovery, AStartInAnotherDirectoryLeavesTheJournalForItsOwn)
     const std::string journal = "state switching\ndirectory " + directory + "\nversion 2.0.1.0\nold " +
                                 digestOf("new a") + " " + identityOf(install / "a.dll.tavro-old") + " a.dll\n";
     writeJournal(journal);
-    EXPECT_EQ(RecoverInterruptedInstallation(elsewhere.path().c_str()), Recovery::NothingToDo);
+    EXPECT_EQ(RecoverInterruptedInstallation(elsewhere.path().string().c_str()), Recovery::NothingToDo);
     EXPECT_EQ(besideTheRecord(), (std::vector<std::string>{stateName(directory), "TAVROUpdate.ini"}));
     EXPECT_EQ(ReadFile(config / stateName(directory)), "TAVROUpdate installation\n" + journal + "end\n");
     EXPECT_EQ(namesIn(install.path()), (std::vector<std::string>{"a.dll", "a.dll.tavro-old"}));
