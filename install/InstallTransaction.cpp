@@ -137,33 +137,42 @@ bool planFiles(const InstallRequest& request, const std::vector<ManifestFile>& m
     return true;
 }
 
-bool placeNewCopies(const CString& stagingDirectory, const Journal& journal)
+// False with `error`, the system's code, when a file operation failed.
+bool failedWith(DWORD& error)
+{
+    error = GetLastError();
+    return false;
+}
+
+bool placeNewCopies(const CString& stagingDirectory, const Journal& journal, DWORD& error)
 {
     for (const JournalFile& file : journal.files)
         if (!file.removed && !durable::PlaceCopy(PathInDirectory(stagingDirectory, file.name),
                                                  NewCopyPath(PathInDirectory(journal.directory, file.name))))
-            return false;
-    return durable::MakeCopiesDurable(journal.directory);
+            return failedWith(error);
+    return durable::MakeCopiesDurable(journal.directory) || failedWith(error);
 }
 
 // An old file is moved aside only while it is still the one the journal
 // records, so that its backup is known again.
-bool switchFiles(const Journal& journal)
+bool switchFiles(const Journal& journal, DWORD& error)
 {
     for (const JournalFile& file : journal.files) {
         const CString target = PathInDirectory(journal.directory, file.name);
-        if (file.old && (durable::IdentityOf(target) != file.old || !durable::MoveReplacing(target, BackupPath(target))))
+        if (file.old && durable::IdentityOf(target) != file.old)
             return false;
+        if (file.old && !durable::MoveReplacing(target, BackupPath(target)))
+            return failedWith(error);
         if (!file.removed && !durable::MoveReplacing(NewCopyPath(target), target))
-            return false;
+            return failedWith(error);
     }
-    return durable::MakeMovesDurable(journal.directory);
+    return durable::MakeMovesDurable(journal.directory) || failedWith(error);
 }
 
-bool enter(Journal& journal, JournalState state)
+bool enter(Journal& journal, JournalState state, DWORD& error)
 {
     journal.state = state;
-    return WriteJournal(journal);
+    return WriteJournal(journal) || failedWith(error);
 }
 
 // Undoes what the installation did so far. A journal that could not be
@@ -199,7 +208,7 @@ bool takeOverLeftovers(Journal& journal)
 }  // namespace
 
 bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& request,
-                        const CString& installDirectory, const CString& version, std::vector<CString>& setAside)
+                        const CString& installDirectory, const CString& version, InstallNotes& notes)
 {
     Journal journal;
     journal.directory = installDirectory;
@@ -208,13 +217,15 @@ bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& r
     // release installs, and removes nothing.
     const std::vector<ManifestFile> manifest = ReadManifest(installDirectory).value_or(std::vector<ManifestFile>());
     std::vector<ManifestFile> newManifest;
-    if (!takeOverLeftovers(journal) || !planFiles(request, manifest, journal, newManifest, setAside))
+    if (!takeOverLeftovers(journal) || !planFiles(request, manifest, journal, newManifest, notes.setAside))
         return false;
-    if (!enter(journal, JournalState::Preparing) || !WriteNewManifest(journal.directory, newManifest))
+    DWORD& error = notes.error;
+    if (!enter(journal, JournalState::Preparing, error) ||
+        !(WriteNewManifest(journal.directory, newManifest) || failedWith(error)))
         return undo(journal);
-    if (!placeNewCopies(stagingDirectory, journal) || !enter(journal, JournalState::Switching))
+    if (!placeNewCopies(stagingDirectory, journal, error) || !enter(journal, JournalState::Switching, error))
         return undo(journal);
-    if (!switchFiles(journal) || !enter(journal, JournalState::Committed) || !RecordVersion(version))
+    if (!switchFiles(journal, error) || !enter(journal, JournalState::Committed, error) || !RecordVersion(version))
         return undo(journal);
     // The files and the record are the new release's; a manifest that
     // cannot take its place yet is left to the next start, with the journal.

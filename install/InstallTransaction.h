@@ -40,6 +40,15 @@ struct InstallRequest {
     std::vector<CString> kept;
 };
 
+// What an installation has to say beyond its outcome, for the run's log.
+struct InstallNotes {
+    // Leftover names moved out of the installation's way (below): their new paths.
+    std::vector<CString> setAside;
+    // When a file operation of a failed installation failed: the system's
+    // error code (ERROR_DISK_FULL, say); 0 otherwise.
+    DWORD error = 0;
+};
+
 // Installs each of `request.staged` from `stagingDirectory` into
 // `installDirectory`, removes what a complete release no longer names, and
 // records `version` and the new manifest. False when nothing was installed:
@@ -53,6 +62,6 @@ struct InstallRequest {
 // A new copy's or a backup's name beside a target that something already
 // holds, which no journal of this directory accounts for, does not stop
 // the installation: what holds it is moved to the first free "<name>.<n>"
-// and kept, and its new path added to `setAside`, for the run's log.
+// and kept, and its new path added to `notes.setAside`.
 bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& request,
-                        const CString& installDirectory, const CString& version, std::vector<CString>& setAside);
+                        const CString& installDirectory, const CString& version, InstallNotes& notes);

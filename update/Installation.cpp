@@ -43,16 +43,17 @@ enum class Outcome { Installed, Failed, Ending };
 // The program does not end in the middle of an installation: a user closing
 // the dialog meanwhile waits until it is done, so that the product is never
 // left half installed until the updater's next start puts it right.
-Outcome installAndRecord(UpdateRun& run)
+Outcome installAndRecord(UpdateRun& run, DWORD& error)
 {
     CWinApp* app = AfxGetApp();
     if (!app->EnterUninterruptible())
         return Outcome::Ending;
-    std::vector<CString> setAside;
+    InstallNotes notes;
     const bool installed = InstallStagedFiles(StagingDirectory(run.workDirectory), run.installation,
-                                              run.installDirectory, run.newVersion, setAside);
+                                              run.installDirectory, run.newVersion, notes);
     app->LeaveUninterruptible();
-    for (const CString& path : setAside)
+    error = notes.error;
+    for (const CString& path : notes.setAside)
         run.log.Line({"an earlier installation's leftover, which no journal of this directory accounts for, was "
                       "kept as ",
                       path});
@@ -70,12 +71,15 @@ void InstallUpdate(UpdateRun& run)
         return;
     }
     limitRemovals(run);
-    switch (installAndRecord(run)) {
+    DWORD error = 0;
+    switch (installAndRecord(run, error)) {
     case Outcome::Installed:
         break;
     case Outcome::Failed:
         run.log.End("copy failed", {"the installation of ", run.installation.staged.size(),
-                                    " files failed and was undone; the record is unchanged"});
+                                    " files failed and was undone",
+                                    error != 0 ? (": " + SystemErrorText(error)).c_str() : "",
+                                    "; the record is unchanged"});
         run.display->ShowEnd(RunEnd::CopyFailed);
         return;
     case Outcome::Ending:

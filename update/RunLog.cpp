@@ -41,9 +41,9 @@ const char* describe(TransferReport::End end)
     return "?";
 }
 
-// A system error code in words, for the causes a run meets storing a file;
-// any other by its number.
-std::string systemErrorText(DWORD error)
+}  // namespace
+
+std::string SystemErrorText(DWORD error)
 {
     switch (error) {
     case ERROR_DISK_FULL: return "no space left on the disk (error 112)";
@@ -52,6 +52,8 @@ std::string systemErrorText(DWORD error)
     }
     return "system error " + std::to_string(error);
 }
+
+namespace {
 
 std::string joined(std::initializer_list<LogPart> parts)
 {
@@ -120,7 +122,7 @@ void RunLog::Request(const CString& url, const TransferReport& report)
     if (report.status != 0 && report.end != TransferReport::End::Complete)
         outcome += std::string(", failed: ") + describe(report.end);
     if (report.end == TransferReport::End::NotStored && report.storeError != 0)
-        outcome += ": " + systemErrorText(report.storeError);
+        outcome += ": " + SystemErrorText(report.storeError);
     Line({"GET ", url, ": ", outcome.c_str()});
 }
 

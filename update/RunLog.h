@@ -26,6 +26,10 @@
 #include "framework.h"
 
 constexpr size_t kMaxQuotedBytes = 512;
+
+// A system error code in words, for the causes a run meets writing a file
+// ("no space left on the disk (error 112)"); any other by its number.
+std::string SystemErrorText(DWORD error);
 constexpr size_t kMaxLogBytes = 1024 * 1024;
 
 // One piece of a line: a phrase of the program's own, escaped but not

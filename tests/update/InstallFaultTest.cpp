@@ -189,6 +189,8 @@ TEST_F(InstallFault, AFullInstallDiskUndoesTheInstallation)
     EXPECT_EQ(ReadFile(install + "/middle.dat"), "old middle");
     EXPECT_EQ(recordedVersion(), "2.0.0.4");
     EXPECT_FALSE(fs::exists(config + "/" + stateName(install)));
+    EXPECT_NE(ReadFile(temp + "/TAVROUpdate.log").find("failed and was undone: no space left on the disk (error 112)"),
+              std::string::npos);
 }
 
 }  // namespace
