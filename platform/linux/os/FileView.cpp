@@ -2,16 +2,27 @@
 // closed; a view is the bytes read into a buffer of the view's own (view_,
 // viewLength_ bytes), kept for the next view. Read rather than mapped: a
 // mapped page that someone cuts from the file meanwhile raises SIGBUS when
-// it is touched, where a read simply comes back short.
+// it is touched, where a read simply comes back short. The buffer is
+// anonymous memory in huge pages where the system has them: a patch's base
+// of 256 MiB is one view, and faulting in its 65,536 small pages cost eight
+// times the read itself.
 #include "FileView.h"
 
 #include "native_path.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Each read of a view: a mebibyte, which the huge pages take as they come.
+constexpr size_t kReadStep = 1024 * 1024;
+
+}  // namespace
 
 FileView::FileView() : file_(-1) {}
 
@@ -38,14 +49,16 @@ const char* FileView::Bytes(uint64_t offset, size_t length)
         return nullptr;
     if (length > viewLength_) {
         Release();
-        view_ = std::malloc(length);
-        if (view_ == nullptr)
+        void* buffer = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (buffer == MAP_FAILED)
             return nullptr;
+        ::madvise(buffer, length, MADV_HUGEPAGE);
+        view_ = buffer;
         viewLength_ = length;
     }
     char* const buffer = static_cast<char*>(view_);
     for (size_t done = 0; done < length;) {
-        const ssize_t got = ::pread(static_cast<int>(file_), buffer + done, length - done,
+        const ssize_t got = ::pread(static_cast<int>(file_), buffer + done, std::min(kReadStep, length - done),
                                     static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
@@ -59,7 +72,8 @@ const char* FileView::Bytes(uint64_t offset, size_t length)
 
 void FileView::Release()
 {
-    std::free(view_);
+    if (view_ != nullptr)
+        ::munmap(view_, viewLength_);
     view_ = nullptr;
     viewLength_ = 0;
 }
