@@ -8,14 +8,15 @@
 // take the version after all, it is undone instead. Leftovers are removed
 // when they can be; the journal goes once nothing is left to do.
 //
+// Only the journal of the directory this start installs into is read
+// (InstallStateFiles.h); another directory's waits for a start there.
 // Nothing is touched that the journal does not show to be the
-// installation's own (InstallSteps.h), and nothing outside the directory
-// this start installs into: a journal names files by their bytes, which
-// anyone may know of a file anywhere. A journal that cannot be read, names
-// another directory, one that is not a plain directory path
-// (InstallPaths.h) or a path that is not the installation's, or whose files
-// are not as it records, is set aside as TAVROUpdate.journal.rejected and
-// nothing else is touched.
+// installation's own (InstallSteps.h), and nothing outside that directory:
+// a journal names files by their bytes, which anyone may know of a file
+// anywhere. A journal that cannot be read, names another directory, one
+// that is not a plain directory path (InstallPaths.h) or a path that is not
+// the installation's, or whose files are not as it records, is set aside
+// under its name with ".rejected" after it, and nothing else is touched.
 #pragma once
 
 #include "framework.h"

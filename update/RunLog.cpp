@@ -42,6 +42,20 @@ const char* describe(TransferReport::End end)
     return "?";
 }
 
+}  // namespace
+
+std::string SystemErrorText(DWORD error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL: return "no space left on the disk (error 112)";
+    case ERROR_ACCESS_DENIED: return "access denied (error 5)";
+    case ERROR_PATH_NOT_FOUND: return "the directory is not there (error 3)";
+    }
+    return "system error " + std::to_string(error);
+}
+
+namespace {
+
 std::string joined(std::initializer_list<LogPart> parts)
 {
     std::string line;
@@ -108,6 +122,8 @@ void RunLog::Request(const CString& url, const TransferReport& report)
     outcome += ", " + std::to_string(report.elapsedMs) + " ms";
     if (report.status != 0 && report.end != TransferReport::End::Complete)
         outcome += std::string(", failed: ") + describe(report.end);
+    if (report.end == TransferReport::End::NotStored && report.storeError != 0)
+        outcome += ": " + SystemErrorText(report.storeError);
     Line({"GET ", url, ": ", outcome.c_str()});
 }
 

@@ -1,4 +1,6 @@
-// The run's log, "TAVROUpdate.log" in the temporary directory: what support
+// The run's log, "TAVROUpdate.log" in the temporary directory, or beside
+// the version record where others may write the temporary directory
+// (RunPaths.h): what support
 // asks for first. It holds one run, the last, line by line as it happens:
 // where the run works, every request with its status, size and time, the
 // endpoint's reply, each decision, and why the run ended.
@@ -24,6 +26,10 @@
 #include "framework.h"
 
 constexpr size_t kMaxQuotedBytes = 512;
+
+// A system error code in words, for the causes a run meets writing a file
+// ("no space left on the disk (error 112)"); any other by its number.
+std::string SystemErrorText(DWORD error);
 constexpr size_t kMaxLogBytes = 1024 * 1024;
 
 // One piece of a line: a phrase of the program's own, escaped but for its

@@ -1,7 +1,8 @@
 // The few file operations an installation is built from, implemented by each
 // platform. Paths are absolute, in the program's form ("C:\dir\file" on
 // Windows, "/dir/file" or "\dir\file" on Linux). Every operation reports
-// failure by its result and never leaves a file of its own making behind.
+// failure by its result, with GetLastError saying why, and never leaves a
+// file of its own making behind.
 //
 // What reaches the disk, and when: a small file is on disk when
 // WriteSmallFile returns; a copy is on disk once MakeCopiesDurable has

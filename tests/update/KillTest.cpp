@@ -29,6 +29,7 @@
 #include "JournalFields.h"
 #include "RunFixture.h"
 #include "TempDir.h"
+#include "update_list/SigningKey.h"
 
 namespace {
 
@@ -98,10 +99,12 @@ Lines namesIn(const std::string& directory)
 // A machine with the older version installed, in directories of its own.
 struct Machine {
     Machine()
-        : install(root / "install"), config(root / "config"), temp(root / "temp"), record(config + "/TAVROUpdate.ini")
+        : install(root / "install"), elsewhere(root / "elsewhere"), config(root / "config"), temp(root / "temp"),
+          record(config + "/TAVROUpdate.ini")
     {
-        for (const std::string* directory : {&install, &config, &temp})
+        for (const std::string* directory : {&install, &elsewhere, &config, &temp})
             fs::create_directory(*directory);
+        fs::permissions(temp, fs::perms::owner_all);  // the user's own, which holds the run's log
         for (const ReleaseFile& file : kOldFiles)
             WriteFile(install + "/" + file.name, file.bytes);
         WriteFile(install + "/" + kUsersFile.name, kUsersFile.bytes);
@@ -135,8 +138,13 @@ struct Machine {
     // The installation's own paths, which strace watches.
     Lines watchedPaths() const
     {
-        Lines paths = {install, config, record, config + "/TAVROUpdate.journal", config + "/TAVROUpdate.journal.new",
-                       config + "/TAVROUpdate.manifest", config + "/TAVROUpdate.manifest.new"};
+        Lines paths = {install,
+                       config,
+                       record,
+                       config + "/" + stateName(install),
+                       config + "/" + stateName(install, ".journal.new"),
+                       config + "/TAVROUpdate.manifest",
+                       config + "/" + stateName(install, ".manifest.new")};
         for (const ReleaseFile& file : kNewFiles)
             for (const char* suffix : {"", ".tavro-new", ".tavro-old"})
                 paths.push_back(install + "/" + file.name + suffix);
@@ -146,7 +154,8 @@ struct Machine {
     }
 
     testsupport::TempDir root;
-    const std::string install, config, temp, record;
+    // `elsewhere`: another directory the program may be started in.
+    const std::string install, elsewhere, config, temp, record;
 };
 
 struct Ended {
@@ -155,12 +164,14 @@ struct Ended {
     std::string out;  // its first line of output, as UTF-8
 };
 
-// Runs `arguments` as the program would be started on `machine`: in its
-// install directory, with its configuration and temporary directories.
-// `killAfter`: SIGKILL after that long, unless it has ended.
+// Runs `arguments` as the program would be started on `machine`: in
+// `directory` (by default its install directory), with its configuration
+// and temporary directories. `killAfter`: SIGKILL after that long, unless
+// it has ended.
 Ended start(const Machine& machine, const Lines& arguments,
-            std::chrono::milliseconds killAfter = std::chrono::milliseconds::zero())
+            std::chrono::milliseconds killAfter = std::chrono::milliseconds::zero(), const std::string& directory = "")
 {
+    const std::string startIn = directory.empty() ? machine.install : directory;
     // Everything the child needs is made before the fork: the tests run
     // trials on several threads, and a child of a threaded process that
     // allocates (setenv, a vector) can wait for ever on a lock another
@@ -193,7 +204,7 @@ Ended start(const Machine& machine, const Lines& arguments,
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        if (chdir(machine.install.c_str()) != 0)
+        if (chdir(startIn.c_str()) != 0)
             _exit(126);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -272,10 +283,19 @@ protected:
     {
         if (system("strace -V >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "strace is not installed";
-        ServeRelease(kNewVersion, kNewFiles);
-        std::string list = ListFor(kNewFiles, kNewVersion);
-        list.replace(list.find("Ver="), 0, "Complete=1\r\n");
-        server.Route("/list.ini", httpfixture::Reply::Body(list));
+        serveSigned(kNewFiles, true);
+    }
+
+    // `files` as the new version, in a list the test publisher signed: the
+    // program is built with its key. `complete`: the list says Complete=1.
+    void serveSigned(const std::vector<ReleaseFile>& files, bool complete)
+    {
+        ServeRelease(kNewVersion, files);
+        std::string list = ListFor(files, kNewVersion);
+        if (complete)
+            list.replace(list.find("Ver="), 0, "Complete=1\r\n");
+        const update_list::SigningKey publisher = update_list::SigningKey::FromPemFile(TAVRO_TEST_PUBLISHER_PEM);
+        server.Route("/list.ini", httpfixture::Reply::Body(update_list::SignedListText(list, publisher)));
     }
 
     // Every kill point of a run, from runs that are only watched: for each
@@ -399,6 +419,36 @@ TEST_F(KillTest, SigtermAtEachRenameAndSyncDoesTheSame)
     runTrials(points, killAt, describe);
 }
 
+// The record and the journals are one place for the machine, the install
+// directory wherever the program starts: a start from another directory in
+// between must leave the cut installation for the start in its own.
+TEST_F(KillTest, AStartElsewhereAfterAKillAtAnyRenameLeavesTheInstallationToItsOwnStart)
+{
+    std::vector<KillPoint> points;
+    for (const KillPoint& point : census("SIGKILL"))
+        if (point.syscall.find("rename") == 0)
+            points.push_back(point);
+    EXPECT_FALSE(points.empty());
+    runTrials(
+        points,
+        [](const Machine& machine, const KillPoint& point) {
+            std::string failure = killAt(machine, point);
+            if (!failure.empty())
+                return failure;
+            const Lines besideBefore = namesIn(machine.config);
+            const Lines installBefore = namesIn(machine.install);
+            start(machine, {TAVRO_KILL_CHILD, "start"}, std::chrono::milliseconds::zero(), machine.elsewhere);
+            if (namesIn(machine.config) != besideBefore)
+                return "the start elsewhere changed beside the record " + joined(besideBefore) + " into " +
+                       joined(namesIn(machine.config));
+            if (namesIn(machine.install) != installBefore || !namesIn(machine.elsewhere).empty())
+                return "the start elsewhere changed the install directory's " + joined(installBefore) + " into " +
+                       joined(namesIn(machine.install));
+            return std::string();
+        },
+        describe);
+}
+
 TEST_F(KillTest, AKillAtRandomInstantsOfTheRunDoesTheSame)
 {
     // The whole run takes a little over the list's 1.1 s of pauses; the
@@ -459,7 +509,7 @@ TEST_F(KillTest, ADownloadCutOffByTheProgramsEndGoesOnAtTheNextStart)
 {
     Machine machine;
     const ReleaseFile big = {"big.dat", std::string(4 * 1024 * 1024, 'b')};
-    ServeRelease(kNewVersion, {big});
+    serveSigned({big}, false);
     server.Route("/files/big.dat", httpfixture::Reply::StaticFile(machine.root / "big.dat"));
     WriteFile(machine.root / "big.dat", big.bytes);
     const std::string work = machine.temp + "/TAVROUpdate-earlie";

@@ -6,6 +6,7 @@
 #include "DurableFiles.h"
 
 #include "fd_io.h"
+#include "last_error.h"
 #include "native_path.h"
 
 #include <cerrno>
@@ -18,6 +19,14 @@ namespace durable {
 namespace {
 
 std::string native(const CString& path) { return NativePath(path.GetString()); }
+
+// `done`, with the cause of a failure, errno, left for GetLastError.
+bool reported(bool done)
+{
+    if (!done)
+        SetLastErrorFromErrno(errno);
+    return done;
+}
 
 bool copyBytes(int from, int to)
 {
@@ -135,9 +144,9 @@ bool WriteSmallFile(const CString& path, const std::string& bytes)
 {
     const int fd = ::open(native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && written;
+        return reported(false);
+    const bool written = reported(WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0);
+    return reported(::close(fd) == 0) && written;
 }
 
 bool CreateSmallFile(const CString& path, const std::string& bytes)
@@ -174,30 +183,30 @@ bool PlaceCopy(const CString& source, const CString& target, const CString& repl
 {
     const std::string to = native(target);
     if (!placeBytes(native(source), to))
-        return false;
+        return reported(false);
     if (takeMode(to, native(replacing)))
         return true;
     const int error = errno;
     ::unlink(to.c_str());
     errno = error;
-    return false;
+    return reported(false);
 }
 
-bool MakeCopiesDurable(const CString& directory) { return syncDirectory(directory, ::syncfs); }
+bool MakeCopiesDurable(const CString& directory) { return reported(syncDirectory(directory, ::syncfs)); }
 
 bool MoveReplacing(const CString& from, const CString& to)
 {
-    return ::rename(native(from).c_str(), native(to).c_str()) == 0;
+    return reported(::rename(native(from).c_str(), native(to).c_str()) == 0);
 }
 
-bool MakeMovesDurable(const CString& directory) { return syncDirectory(directory, ::fsync); }
+bool MakeMovesDurable(const CString& directory) { return reported(syncDirectory(directory, ::fsync)); }
 
 bool FlushFile(const CString& path)
 {
     const ScopedFd file(::open(native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    return file.get() >= 0 && ::fsync(file.get()) == 0;
+    return reported(file.get() >= 0 && ::fsync(file.get()) == 0);
 }
 
-bool RemoveFile(const CString& path) { return ::unlink(native(path).c_str()) == 0; }
+bool RemoveFile(const CString& path) { return reported(::unlink(native(path).c_str()) == 0); }
 
 }  // namespace durable

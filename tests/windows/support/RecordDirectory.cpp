@@ -13,15 +13,12 @@ std::string windowsDirectory()
     return directory;
 }
 
-// The program's own files there: the record, the journals, the manifests,
-// the places in line.
+// The program's own files there: the record, the log, each install
+// directory's journals and new manifest, the manifest, the places in line.
 void removeProgramFiles(const RecordDirectory& directory)
 {
-    for (const char* name : {"TAVROUpdate.ini", "TAVROUpdate.journal", "TAVROUpdate.journal.new",
-                             "TAVROUpdate.journal.rejected", "TAVROUpdate.manifest", "TAVROUpdate.manifest.new"})
-        DeleteFileA((directory / name).c_str());
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((directory / "TAVROUpdate.place-*").c_str(), &found);
+    HANDLE search = FindFirstFileA((directory / "TAVROUpdate*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do
