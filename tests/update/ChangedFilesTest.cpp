@@ -132,6 +132,9 @@ TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetchedAndStaysAsItIs)
 // once.
 TEST_F(ChangedFiles, OnlyAFetchedFileMovesTheProgressBar)
 {
+    // Its lists are unsigned.
+    if (withKey)
+        GTEST_SKIP() << "for a client built without a key";
     struct Row {
         const char* what;
         bool aInPlace;
