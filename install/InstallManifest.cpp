@@ -74,6 +74,8 @@ bool CommitNewManifest()
 
 void RemoveNewManifest()
 {
-    if (durable::KindOf(newManifestPath()) == durable::PathKind::File)
-        durable::RemoveFile(newManifestPath());
+    // On disk before the journal goes, which a power cut could otherwise
+    // keep gone with the new manifest still there.
+    if (durable::KindOf(newManifestPath()) == durable::PathKind::File && durable::RemoveFile(newManifestPath()))
+        durable::MakeMovesDurable(VersionRecordDirectory());
 }

@@ -39,5 +39,5 @@ bool WriteNewManifest(const CString& directory, const std::vector<ManifestFile>&
 // Puts the new manifest in the manifest's place, on disk; true when there
 // is no new manifest (it is in place already).
 bool CommitNewManifest();
-// Removes the new manifest, if there is one.
+// Removes the new manifest, if there is one, on disk.
 void RemoveNewManifest();
