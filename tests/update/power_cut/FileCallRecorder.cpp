@@ -192,16 +192,6 @@ int open(const char* path, int flags, ...)
     return opened(AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    std::lock_guard<std::mutex> guard(lock());
-    return opened(AT_FDCWD, path, flags, mode);
-}
-
 int openat(int directory, const char* path, int flags, ...)
 {
     va_list arguments;
@@ -212,15 +202,9 @@ int openat(int directory, const char* path, int flags, ...)
     return opened(directory, path, flags, mode);
 }
 
-int openat64(int directory, const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    std::lock_guard<std::mutex> guard(lock());
-    return opened(directory, path, flags, mode);
-}
+// The same calls under their large-file names.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int directory, const char* path, int flags, ...) __attribute__((alias("openat")));
 
 int close(int fd)
 {
