@@ -5,6 +5,7 @@
 
 #include "FileLines.h"
 #include "InstallPaths.h"
+#include "InstallStateFiles.h"
 #include "InstallableName.h"
 #include "VersionRecord.h"
 
@@ -13,9 +14,9 @@ namespace {
 const char kHeading[] = "TAVROUpdate installation";
 const char* const kStates[] = {"preparing", "switching", "committed", "cleanup"};
 
-CString journalPath() { return BesideVersionRecord("TAVROUpdate.journal"); }
-CString unfinishedJournalPath() { return BesideVersionRecord("TAVROUpdate.journal.new"); }
-CString rejectedJournalPath() { return BesideVersionRecord("TAVROUpdate.journal.rejected"); }
+CString journalPath(const CString& directory) { return InstallStatePath(directory, ".journal"); }
+CString unfinishedJournalPath(const CString& directory) { return InstallStatePath(directory, ".journal.new"); }
+CString rejectedJournalPath(const CString& directory) { return InstallStatePath(directory, ".journal.rejected"); }
 
 std::string format(const Journal& journal)
 {
@@ -150,41 +151,44 @@ bool namesOnlyOurFiles(const Journal& journal)
 
 }  // namespace
 
-JournalFound ReadJournal(Journal& journal)
+JournalFound ReadJournal(const CString& directory, Journal& journal)
 {
+    const CString path = journalPath(directory);
     std::string text;
-    if (!durable::ReadSmallFile(journalPath(), text))
-        return durable::KindOf(journalPath()) == durable::PathKind::Missing ? JournalFound::None
-                                                                             : JournalFound::Unusable;
+    if (!durable::ReadSmallFile(path, text))
+        return durable::KindOf(path) == durable::PathKind::Missing ? JournalFound::None : JournalFound::Unusable;
     journal = Journal();
-    return parse(text, journal) && namesOnlyOurFiles(journal) ? JournalFound::Read : JournalFound::Unusable;
+    return parse(text, journal) && journal.directory == directory && namesOnlyOurFiles(journal)
+               ? JournalFound::Read
+               : JournalFound::Unusable;
 }
 
 bool WriteJournal(const Journal& journal)
 {
-    const CString unfinished = unfinishedJournalPath();
+    const CString unfinished = unfinishedJournalPath(journal.directory);
     return durable::WriteSmallFile(unfinished, format(journal)) &&
-           durable::MoveReplacing(unfinished, journalPath()) && durable::MakeMovesDurable(VersionRecordDirectory());
+           durable::MoveReplacing(unfinished, journalPath(journal.directory)) &&
+           durable::MakeMovesDurable(VersionRecordDirectory());
 }
 
-bool RemoveJournal()
+bool RemoveJournal(const CString& directory)
 {
-    RemoveUnfinishedJournal();
-    const CString path = journalPath();
+    RemoveUnfinishedJournal(directory);
+    const CString path = journalPath(directory);
     return durable::RemoveFile(path) || durable::KindOf(path) == durable::PathKind::Missing;
 }
 
-void RemoveUnfinishedJournal()
+void RemoveUnfinishedJournal(const CString& directory)
 {
-    const CString unfinished = unfinishedJournalPath();
+    const CString unfinished = unfinishedJournalPath(directory);
     if (durable::KindOf(unfinished) == durable::PathKind::File)
         durable::RemoveFile(unfinished);
 }
 
-bool SetJournalAside()
+bool SetJournalAside(const CString& directory)
 {
-    RemoveUnfinishedJournal();
-    return durable::MoveReplacing(journalPath(), rejectedJournalPath()) &&
+    RemoveUnfinishedJournal(directory);
+    return durable::MoveReplacing(journalPath(directory), rejectedJournalPath(directory)) &&
            durable::MakeMovesDurable(VersionRecordDirectory());
 }
 

@@ -1,5 +1,7 @@
 // The installation's journal: what an installation under way has done, kept
-// beside the version record so that the next start of the program finds it.
+// beside the version record so that the next start of the program in the
+// same install directory finds it: each directory has a journal of its own
+// (InstallStateFiles.h), "TAVROUpdate-<key>.journal".
 // Each change of state replaces the whole journal in one step and on disk
 // before the installation goes on. Its states, what is on disk in each and
 // the invariants every step keeps: docs/architecture.md, "The installation
@@ -57,17 +59,20 @@ struct Journal {
 
 enum class JournalFound { None, Read, Unusable };
 
-// None when there is no journal; Unusable when it is there but cannot be
-// read, or names a path that is not the installation's to touch.
-JournalFound ReadJournal(Journal& journal);
+// The journal of `directory`. None when there is none; Unusable when it is
+// there but cannot be read, names another directory, or names a path that
+// is not the installation's to touch.
+JournalFound ReadJournal(const CString& directory, Journal& journal);
+// Writes the journal of `journal.directory`.
 bool WriteJournal(const Journal& journal);
-// Removes the journal, and a new one that a write left unfinished.
-bool RemoveJournal();
+// Removes the journal of `directory`, and a new one that a write left
+// unfinished.
+bool RemoveJournal(const CString& directory);
 // Removes a new journal that a write left unfinished, when there is one.
-void RemoveUnfinishedJournal();
-// Moves the journal out of the way, to TAVROUpdate.journal.rejected beside
-// it, where it stays for whoever looks into what wrote it.
-bool SetJournalAside();
+void RemoveUnfinishedJournal(const CString& directory);
+// Moves the journal of `directory` out of the way, to the same name with
+// ".rejected" after it, where it stays for whoever looks into what wrote it.
+bool SetJournalAside(const CString& directory);
 
 // Whether every field of `journal` can be written as a line.
 bool IsJournalText(const CString& text);

@@ -5,6 +5,7 @@
 
 #include "DurableFiles.h"
 #include "FileLines.h"
+#include "InstallStateFiles.h"
 #include "InstallableName.h"
 #include "VersionRecord.h"
 
@@ -14,7 +15,7 @@ const char kHeading[] = "TAVROUpdate manifest";
 const char kDirectoryField[] = "directory ";
 
 CString manifestPath() { return BesideVersionRecord("TAVROUpdate.manifest"); }
-CString newManifestPath() { return BesideVersionRecord("TAVROUpdate.manifest.new"); }
+CString newManifestPath(const CString& directory) { return InstallStatePath(directory, ".manifest.new"); }
 
 }  // namespace
 
@@ -61,21 +62,23 @@ bool WriteNewManifest(const CString& directory, const std::vector<ManifestFile>&
         text.append(" ").append(file.name.str()).append("\n");
     }
     text.append("end\n");
-    return durable::WriteSmallFile(newManifestPath(), text);
+    return durable::WriteSmallFile(newManifestPath(directory), text);
 }
 
-bool CommitNewManifest()
+bool CommitNewManifest(const CString& directory)
 {
-    if (durable::KindOf(newManifestPath()) == durable::PathKind::Missing)
+    const CString newManifest = newManifestPath(directory);
+    if (durable::KindOf(newManifest) == durable::PathKind::Missing)
         return true;
-    return durable::MoveReplacing(newManifestPath(), manifestPath()) &&
+    return durable::MoveReplacing(newManifest, manifestPath()) &&
            durable::MakeMovesDurable(VersionRecordDirectory());
 }
 
-void RemoveNewManifest()
+void RemoveNewManifest(const CString& directory)
 {
     // On disk before the journal goes, which a power cut could otherwise
     // keep gone with the new manifest still there.
-    if (durable::KindOf(newManifestPath()) == durable::PathKind::File && durable::RemoveFile(newManifestPath()))
+    const CString newManifest = newManifestPath(directory);
+    if (durable::KindOf(newManifest) == durable::PathKind::File && durable::RemoveFile(newManifest))
         durable::MakeMovesDurable(VersionRecordDirectory());
 }

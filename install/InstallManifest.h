@@ -12,8 +12,8 @@
 // so the manifest names the directory it speaks of: started in another, the
 // updater knows no file there as its own.
 //
-// An installation writes the manifest it will leave as
-// TAVROUpdate.manifest.new before it changes any file, and renames it over
+// An installation writes the manifest it will leave as the new manifest of
+// its directory (InstallStateFiles.h) before it changes any file, and renames it over
 // the manifest once the record holds the new version, inside the same
 // journal (InstallJournal.h): an installation undone removes the new one.
 #pragma once
@@ -36,8 +36,8 @@ struct ManifestFile {
 std::optional<std::vector<ManifestFile>> ReadManifest(const CString& directory);
 // Writes `files`, in `directory`, as the new manifest, on disk.
 bool WriteNewManifest(const CString& directory, const std::vector<ManifestFile>& files);
-// Puts the new manifest in the manifest's place, on disk; true when there
-// is no new manifest (it is in place already).
-bool CommitNewManifest();
-// Removes the new manifest, if there is one, on disk.
-void RemoveNewManifest();
+// Puts the new manifest of `directory` in the manifest's place, on disk;
+// true when there is none (it is in place already).
+bool CommitNewManifest(const CString& directory);
+// Removes the new manifest of `directory`, if there is one, on disk.
+void RemoveNewManifest(const CString& directory);

@@ -8,52 +8,53 @@ namespace {
 
 Recovery lastRecovery = Recovery::NothingToDo;
 
-Recovery setAside() { return SetJournalAside() ? Recovery::SetAside : Recovery::Unfinished; }
+Recovery setAside(const CString& directory)
+{
+    return SetJournalAside(directory) ? Recovery::SetAside : Recovery::Unfinished;
+}
 
 Recovery rollBack(Journal& journal)
 {
     switch (RollBack(journal)) {
     case RollBackResult::Done:
-        RemoveNewManifest();
+        RemoveNewManifest(journal.directory);
         return Settle(journal) ? Recovery::Undone : Recovery::Unfinished;
     case RollBackResult::Failed:
         return Recovery::Unfinished;
     case RollBackResult::NotOurs:
         break;
     }
-    return setAside();
+    return setAside(journal.directory);
 }
 
 Recovery recover(const CString& installDirectory)
 {
     Journal journal;
-    switch (ReadJournal(journal)) {
+    switch (ReadJournal(installDirectory, journal)) {
     case JournalFound::None:
-        RemoveUnfinishedJournal();
+        RemoveUnfinishedJournal(installDirectory);
         return Recovery::NothingToDo;
     case JournalFound::Unusable:
-        return setAside();
+        return setAside(installDirectory);
     case JournalFound::Read:
         break;
     }
-    if (journal.directory != installDirectory)
-        return setAside();
     switch (journal.state) {
     case JournalState::Preparing:
     case JournalState::Switching:
         return rollBack(journal);
     case JournalState::Committed:
         if (!BackupsAreOurs(journal))
-            return setAside();
+            return setAside(installDirectory);
         if (!RecordVersion(journal.version))
             return rollBack(journal);
-        if (!CommitNewManifest())
+        if (!CommitNewManifest(installDirectory))
             return Recovery::Unfinished;
         LeaveBackupsToSettle(journal);
         return Settle(journal) ? Recovery::Finished : Recovery::Unfinished;
     case JournalState::Cleanup:
         if (!LeftoversAreOurs(journal))
-            return setAside();
+            return setAside(installDirectory);
         return Settle(journal) ? Recovery::Finished : Recovery::Unfinished;
     }
     return Recovery::Unfinished;

@@ -159,7 +159,7 @@ bool Settle(Journal& journal)
     settled.state = JournalState::Cleanup;
     settled.files.clear();
     settled.leftovers = remaining;
-    if (remaining.empty() ? !RemoveJournal() : !WriteJournal(settled))
+    if (remaining.empty() ? !RemoveJournal(journal.directory) : !WriteJournal(settled))
         return false;
     journal = settled;
     return true;

@@ -15,16 +15,53 @@ namespace {
 using durable::KindOf;
 using durable::PathKind;
 
-// A target that is there must be a plain file, and the names beside it
-// free; the file there now is recorded as the old one.
-bool planFile(const CString& directory, JournalFile& file)
+// The longest a name set aside is: the backup's and a number of up to 4
+// digits.
+constexpr int kSetAsideExtra = 1 + 4;
+
+// Moves what stands at the installation's own name `path` to the first
+// free "<path>.<n>": a new copy or a backup that an earlier installation
+// left with no journal of this directory to tell whose it is (one cut off
+// by a build that kept its journal elsewhere, or set aside as not ours).
+// It is kept, not removed, since nothing says what it holds, and it no
+// longer takes the name this installation needs.
+bool moveAside(const CString& path, std::vector<CString>& setAside)
 {
-    const CString target = PathInDirectory(directory, file.name);
-    if (!IsInstallableName(file.name.str()) || BackupPath(target).GetLength() > kLongestPath)
+    for (int n = 1; n < 10000; ++n) {
+        CString aside;
+        aside.Format("%s.%d", path.GetString(), n);
+        if (KindOf(aside) != PathKind::Missing)
+            continue;
+        if (!durable::MoveReplacing(path, aside))
+            return false;
+        setAside.push_back(aside);
+        return true;
+    }
+    return false;
+}
+
+bool isLeftover(const Journal& journal, const CString& path)
+{
+    for (const JournalLeftover& leftover : journal.leftovers)
+        if (leftover.path == path)
+            return true;
+    return false;
+}
+
+// A target that is there must be a plain file, and the names beside it
+// free, or freed; the file there now is recorded as the old one. A backup
+// the journal still has to remove (a program file still loaded) keeps its
+// name until it is gone.
+bool planFile(const Journal& journal, JournalFile& file, std::vector<CString>& setAside)
+{
+    const CString target = PathInDirectory(journal.directory, file.name);
+    if (!IsInstallableName(file.name.str()) || BackupPath(target).GetLength() + kSetAsideExtra > kLongestPath)
         return false;
+    for (const CString& own : {NewCopyPath(target), BackupPath(target)})
+        if (KindOf(own) != PathKind::Missing && (isLeftover(journal, own) || !moveAside(own, setAside)))
+            return false;
     const PathKind kind = KindOf(target);
-    if ((kind != PathKind::Missing && kind != PathKind::File) || KindOf(NewCopyPath(target)) != PathKind::Missing ||
-        KindOf(BackupPath(target)) != PathKind::Missing)
+    if (kind != PathKind::Missing && kind != PathKind::File)
         return false;
     if (kind == PathKind::File) {
         file.old = durable::IdentityOf(target);
@@ -44,8 +81,9 @@ std::vector<ManifestFile> filesToRemove(const InstallRequest& request, const CSt
     if (!request.complete)
         return removed;
     std::unordered_set<std::string> listed;
-    for (const CString& name : request.listed)
-        listed.insert(FoldedName(name.str()));
+    for (const std::vector<CString>* names : {&request.listed, &request.kept})
+        for (const CString& name : *names)
+            listed.insert(FoldedName(name.str()));
     // A read-only file is among them, for the plan to refuse: the release
     // is not installed without its removals.
     for (const ManifestFile& file : manifest) {
@@ -63,7 +101,7 @@ std::vector<ManifestFile> filesToRemove(const InstallRequest& request, const CSt
 // those removed, with each installed file as it is now. The directory must
 // be one its recovery would work in.
 bool planFiles(const InstallRequest& request, const std::vector<ManifestFile>& manifest, Journal& journal,
-               std::vector<ManifestFile>& newManifest)
+               std::vector<ManifestFile>& newManifest, std::vector<CString>& setAside)
 {
     if (!IsPlainDirectoryPath(journal.directory) || !IsJournalText(journal.directory))
         return false;
@@ -81,7 +119,7 @@ bool planFiles(const InstallRequest& request, const std::vector<ManifestFile>& m
             newManifest.push_back(file);
     for (const StagedFile& staged : request.staged) {
         JournalFile file{staged.name, staged.digest, std::nullopt, false};
-        if (!planFile(journal.directory, file))
+        if (!planFile(journal, file, setAside))
             return false;
         journal.files.push_back(file);
         const auto earlier = kept.empty() ? kept.end() : kept.find(FoldedName(staged.name.str()));
@@ -92,7 +130,7 @@ bool planFiles(const InstallRequest& request, const std::vector<ManifestFile>& m
     }
     for (const ManifestFile& file : removed) {
         JournalFile gone{file.name, {}, std::nullopt, true};
-        if (!planFile(journal.directory, gone) || !gone.old)
+        if (!planFile(journal, gone, setAside) || !gone.old)
             return false;
         journal.files.push_back(gone);
     }
@@ -133,7 +171,7 @@ bool enter(Journal& journal, JournalState state)
 bool undo(Journal& journal)
 {
     if (RollBack(journal) == RollBackResult::Done) {
-        RemoveNewManifest();
+        RemoveNewManifest(journal.directory);
         Settle(journal);
     }
     return false;
@@ -143,9 +181,9 @@ bool undo(Journal& journal)
 bool takeOverLeftovers(Journal& journal)
 {
     Journal earlier;
-    switch (ReadJournal(earlier)) {
+    switch (ReadJournal(journal.directory, earlier)) {
     case JournalFound::None:
-        RemoveUnfinishedJournal();
+        RemoveUnfinishedJournal(journal.directory);
         return true;
     case JournalFound::Read:
         if (earlier.state != JournalState::Cleanup || !Settle(earlier))
@@ -161,7 +199,7 @@ bool takeOverLeftovers(Journal& journal)
 }  // namespace
 
 bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& request,
-                        const CString& installDirectory, const CString& version)
+                        const CString& installDirectory, const CString& version, std::vector<CString>& setAside)
 {
     Journal journal;
     journal.directory = installDirectory;
@@ -170,7 +208,7 @@ bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& r
     // release installs, and removes nothing.
     const std::vector<ManifestFile> manifest = ReadManifest(installDirectory).value_or(std::vector<ManifestFile>());
     std::vector<ManifestFile> newManifest;
-    if (!takeOverLeftovers(journal) || !planFiles(request, manifest, journal, newManifest))
+    if (!takeOverLeftovers(journal) || !planFiles(request, manifest, journal, newManifest, setAside))
         return false;
     if (!enter(journal, JournalState::Preparing) || !WriteNewManifest(journal.directory, newManifest))
         return undo(journal);
@@ -180,7 +218,7 @@ bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& r
         return undo(journal);
     // The files and the record are the new release's; a manifest that
     // cannot take its place yet is left to the next start, with the journal.
-    if (!CommitNewManifest())
+    if (!CommitNewManifest(journal.directory))
         return true;
     LeaveBackupsToSettle(journal);
     Settle(journal);

@@ -33,8 +33,11 @@ struct InstallRequest {
     std::vector<CString> listed;
     // The release is the whole product (the list's "Complete=1"): a file the
     // manifest (InstallManifest.h) says this updater installed, with the
-    // bytes it installed, and that no name of `listed` names, is removed.
+    // bytes it installed, and that no name of `listed` or `kept` names, is
+    // removed.
     bool complete = false;
+    // Names a complete release never removes, listed or not.
+    std::vector<CString> kept;
 };
 
 // Installs each of `request.staged` from `stagingDirectory` into
@@ -46,5 +49,10 @@ struct InstallRequest {
 // too long for the Windows file functions, a copy, move or journal that
 // could not be written, a record that does not take the version, or an
 // earlier installation that could not be undone.
+//
+// A new copy's or a backup's name beside a target that something already
+// holds, which no journal of this directory accounts for, does not stop
+// the installation: what holds it is moved to the first free "<name>.<n>"
+// and kept, and its new path added to `setAside`, for the run's log.
 bool InstallStagedFiles(const CString& stagingDirectory, const InstallRequest& request,
-                        const CString& installDirectory, const CString& version);
+                        const CString& installDirectory, const CString& version, std::vector<CString>& setAside);

@@ -135,6 +135,7 @@ int DownloadUrlKeepingCuts(CString url, CString localPath, CString keepPath, con
         if (!stored && !(keepable && isCut(outcome.end)))
             CFile::Remove(keepPath);
     } else {
+        outcome.storeError = GetLastError();
         check.Passed(false);
         outcome.end = TransferReport::End::NotStored;
         file.Close();

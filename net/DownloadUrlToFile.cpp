@@ -49,6 +49,7 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
             transfer.report().end = TransferReport::End::NotStored;
     } else {
         transfer.report().end = TransferReport::End::NotStored;
+        transfer.report().storeError = GetLastError();
     }
     InternetCloseHandle(request);
     InternetCloseHandle(session);

@@ -32,6 +32,7 @@ struct TransferReport {
     unsigned long long bytes = 0;  // body bytes received
     unsigned long long continuedFrom = 0;  // kept bytes the body went on from (206); 0 for a whole body
     DWORD elapsedMs = 0;           // from the call to its return
+    DWORD storeError = 0;          // the system's error code when the body could not be stored, if it gave one
 };
 
 // An internet session named "Agent<ms counter>", using the system's proxy

@@ -163,13 +163,19 @@ bool ReceiveIntoFile(HINTERNET request, unsigned long long maxBytes, CFile& file
     const bool complete = ReadBody(
         request, maxBytes,
         [&](const char* bytes, DWORD count) {
-            if (!check.Take(bytes, count) || !file.Write(bytes, count))
+            if (!check.Take(bytes, count))
                 return false;
+            if (!file.Write(bytes, count)) {
+                report.storeError = GetLastError();
+                return false;
+            }
             written += count;
             check.Stored(path, written);
             return true;
         },
         report);
     const bool closed = file.Close();
+    if (!closed && report.storeError == 0)
+        report.storeError = GetLastError();
     return complete && closed;
 }

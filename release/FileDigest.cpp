@@ -6,7 +6,7 @@
 
 namespace {
 
-// Enough per view that mapping costs little beside hashing.
+// Enough per view that reading or mapping it costs little beside hashing.
 constexpr uint64_t kDigestStep = 1024 * 1024;
 
 }  // namespace

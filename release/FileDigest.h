@@ -19,8 +19,8 @@ struct FileDigest {
     bool operator!=(const FileDigest& other) const { return !(*this == other); }
 };
 
-// The digest of the file at `path`, read where the system keeps its bytes
-// (FileView.h), or nullopt when it cannot be read whole.
+// The digest of the file at `path` (read through FileView.h), or nullopt
+// when it cannot be read whole: a file cut while it is read has none.
 std::optional<FileDigest> DigestOfFile(const CString& path);
 
 // A SHA-256 as 64 lower-case hex digits, the form lists and journals hold.

@@ -18,10 +18,9 @@
 //   heap (two 128 KiB blocks, the decoder's tables, our buffers). For a
 //   256 MiB file that is 256.4 MiB (a patch made by `--patch-from` for a
 //   small change peaks at 519 MiB resident, the base's 256 MiB included),
-//   at most 512.4 MiB for a frame that declares no size. The base is not
-//   copied: it is read where the system keeps it (FileView), in the
-//   address space but not the heap, and the form is read a mebibyte at a
-//   time.
+//   at most 512.4 MiB for a frame that declares no size. The base is held
+//   whole, as one view of it (FileView: on Windows mapped, on Linux read
+//   into memory), and the form is read a mebibyte at a time.
 // - Exactly one frame, with nothing after it; its checksum, when it has
 //   one, must match.
 #pragma once
@@ -100,10 +99,11 @@ private:
 // result but Ok the output is removed, whatever part of it had been
 // written.
 FormResult DecompressFile(const CString& formPath, const FileDigest& expected, const CString& outputPath);
-// The same for a patch against the file at `basePath`. The base is read
-// while the patch is applied and must not be cut meanwhile (on Linux, a
-// file cut under a view ends the process: FileView.h): it is the installed
-// file, or a copy of the run's own, whose hash the caller has checked. A
-// patch for another base fails as Corrupt (its checksum) or HashMismatch.
+// The same for a patch against the file at `basePath`: the installed file,
+// or a copy of the run's own, whose hash the caller has checked. The base
+// is read once, whole, before the patch is applied; one cut before that is
+// BaseUnreadable, and one changed after the caller's check makes an output
+// that fails its hash. A patch for another base fails as Corrupt (its
+// checksum) or HashMismatch.
 FormResult ApplyPatch(const CString& formPath, const CString& basePath, const FileDigest& expected,
                       const CString& outputPath);

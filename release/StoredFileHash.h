@@ -1,6 +1,5 @@
 // The SHA-256 of a file still being written, computed on a thread of its
-// own over the bytes already stored there, read where the system keeps them
-// (FileView), not copied. The transfer that writes the file goes on
+// own over the bytes already stored there, read back through FileView. The transfer that writes the file goes on
 // receiving while its earlier bytes are hashed: on a fast link, hashing on
 // the transfer's own thread would halve its throughput.
 #pragma once

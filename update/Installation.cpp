@@ -2,6 +2,7 @@
 
 #include "InstallTransaction.h"
 #include "PathList.h"
+#include "PublicKey.h"
 #include "RunPaths.h"
 
 namespace {
@@ -19,19 +20,42 @@ bool buildPathLists(const UpdateRun& run, PathLists& lists)
            FillPathList(lists.workDirectory, WithoutTrailingSeparator(run.workDirectory), "");
 }
 
+// A complete release removes what the updater installed and the list no
+// longer names; only the publisher may say so. A list no key vouches for
+// may come from anyone on the way, who could empty the install directory.
+// Whatever the list says, the program the run hands off to and the updater
+// itself stay.
+void limitRemovals(UpdateRun& run)
+{
+    if (!run.installation.complete)
+        return;
+    if (kUpdatePublicKey[0] == '\0') {
+        run.installation.complete = false;
+        run.log.Line({"decision: the list says Complete=1, which this client, built without the publisher's key, "
+                      "does not follow: no file is removed"});
+        return;
+    }
+    run.installation.kept = {kSetupProgramName, RunningProgramName()};
+}
+
 enum class Outcome { Installed, Failed, Ending };
 
 // The program does not end in the middle of an installation: a user closing
 // the dialog meanwhile waits until it is done, so that the product is never
 // left half installed until the updater's next start puts it right.
-Outcome installAndRecord(const UpdateRun& run)
+Outcome installAndRecord(UpdateRun& run)
 {
     CWinApp* app = AfxGetApp();
     if (!app->EnterUninterruptible())
         return Outcome::Ending;
+    std::vector<CString> setAside;
     const bool installed = InstallStagedFiles(StagingDirectory(run.workDirectory), run.installation,
-                                              run.installDirectory, run.newVersion);
+                                              run.installDirectory, run.newVersion, setAside);
     app->LeaveUninterruptible();
+    for (const CString& path : setAside)
+        run.log.Line({"an earlier installation's leftover, which no journal of this directory accounts for, was "
+                      "kept as ",
+                      path});
     return installed ? Outcome::Installed : Outcome::Failed;
 }
 
@@ -45,6 +69,7 @@ void InstallUpdate(UpdateRun& run)
         run.display->ShowEnd(RunEnd::CopyFailed);
         return;
     }
+    limitRemovals(run);
     switch (installAndRecord(run)) {
     case Outcome::Installed:
         break;

@@ -41,6 +41,18 @@ const char* describe(TransferReport::End end)
     return "?";
 }
 
+// A system error code in words, for the causes a run meets storing a file;
+// any other by its number.
+std::string systemErrorText(DWORD error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL: return "no space left on the disk (error 112)";
+    case ERROR_ACCESS_DENIED: return "access denied (error 5)";
+    case ERROR_PATH_NOT_FOUND: return "the directory is not there (error 3)";
+    }
+    return "system error " + std::to_string(error);
+}
+
 std::string joined(std::initializer_list<LogPart> parts)
 {
     std::string line;
@@ -107,6 +119,8 @@ void RunLog::Request(const CString& url, const TransferReport& report)
     outcome += ", " + std::to_string(report.elapsedMs) + " ms";
     if (report.status != 0 && report.end != TransferReport::End::Complete)
         outcome += std::string(", failed: ") + describe(report.end);
+    if (report.end == TransferReport::End::NotStored && report.storeError != 0)
+        outcome += ": " + systemErrorText(report.storeError);
     Line({"GET ", url, ": ", outcome.c_str()});
 }
 

@@ -1,4 +1,6 @@
-// The run's log, "TAVROUpdate.log" in the temporary directory: what support
+// The run's log, "TAVROUpdate.log" in the temporary directory, or beside
+// the version record where others may write the temporary directory
+// (RunPaths.h): what support
 // asks for first. It holds one run, the last, line by line as it happens:
 // where the run works, every request with its status, size and time, the
 // endpoint's reply, each decision, and why the run ended.

@@ -1,6 +1,6 @@
 // The paths a run works with: the update list and the staging directory,
-// both in its working directory (WorkDirectory.h), its log in the
-// temporary directory, and the setup program it opens.
+// both in its working directory (WorkDirectory.h), its log, and the setup
+// program it opens.
 #pragma once
 
 #include "framework.h"
@@ -17,8 +17,19 @@ CString StagingDirectory(const CString& workDirectory);
 // separator.
 CString WithoutTrailingSeparator(const CString& directory);
 
-// The temporary directory followed by "TAVROUpdate.log" (RunLog.h).
+// Where the run's log goes (RunLog.h): "TAVROUpdate.log" in the temporary
+// directory when it is this user's own (PrivateDirectory.h), as a user's
+// temporary directory on Windows is; where others may write it too (Linux's
+// /tmp), anyone could take the name first or plant a link there, so the
+// log goes beside the version record instead, in a directory only the user
+// (on Windows, the administrators) may write.
 CString RunLogPath(const CString& tempDirectory);
+
+// The setup program's name, "TAVROSetUp.exe".
+extern const char kSetupProgramName[];
+// The file name of the running program, the updater itself; empty when
+// the system does not say.
+CString RunningProgramName();
 
 // "TAVROSetUp.exe" in the install directory, which ends with a separator
 // only when it is a drive's root.

@@ -32,9 +32,9 @@ void logStartRecovery(RunLog& log)
         return log.Line({"an installation cut off earlier could not be finished or undone at the program's start; "
                          "its journal stays for the next"});
     case Recovery::SetAside:
-        return log.Line({"the journal of an installation cut off earlier was set aside as TAVROUpdate.journal.rejected, "
-                         "untouched: it names a path that is not the installation's, or files that are not as it "
-                         "records"});
+        return log.Line({"the journal of an installation cut off earlier in this directory was set aside, untouched, "
+                         "as its name with .rejected after it: it names a path that is not the installation's, or "
+                         "files that are not as it records"});
     }
 }
 

@@ -1,9 +1,9 @@
 // FileView: read-only views of a file that this process may still be
-// writing through another handle (a CFile). A view shows the file's bytes
-// where the system keeps them, without copying them out. Meant for a file
-// of the process's own, in a directory of its own: as with any mapped
-// file, reading a view of bytes that someone else cut from the file ends
-// the process.
+// writing through another handle (a CFile), or that anyone else may change
+// or cut meanwhile (an installed file, a patch's base). A view that asks
+// for bytes the file no longer holds is refused (nullptr), never a signal:
+// to a caller, a file cut while it is read is a file that cannot be read.
+// Each platform reads or maps the bytes as it can do so soundly.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +22,15 @@ public:
     std::optional<uint64_t> Length() const;
     // The bytes [offset, offset + length) of the file, all of which must
     // already be stored (an unstored byte may not read as written); nullptr
-    // when the system cannot map them. Valid until the next Bytes or Close.
+    // when the system cannot read them or the file is shorter now. Valid
+    // until the next Bytes or Close.
     const char* Bytes(uint64_t offset, size_t length);
     void Close();
 
 private:
-    void Unmap();
+    void Release();
 
     intptr_t file_;
-    void* mapped_ = nullptr;  // the view's start, aligned down as the system needs
-    size_t mappedLength_ = 0;
+    void* view_ = nullptr;  // what holds the view's bytes, as the platform keeps them
+    size_t viewLength_ = 0;
 };

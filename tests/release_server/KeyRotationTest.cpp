@@ -51,6 +51,7 @@ TEST(KeyRotation, AClientTakesAReleaseSignedWithAnyKeyItWasBuiltWithAndNoOther)
         TempDir root;
         for (const char* directory : {"release", "install", "config", "temp"})
             fs::create_directory(root / directory);
+        fs::permissions(root / "temp", fs::perms::owner_all);  // the user's own, which holds the run's log
         WriteFile(root / "release/TAVROSetUp.exe", "#!/bin/sh\n");
         WriteFile(root / "release/player.dll", "player 2.0.1.0");
         ChildProcess server({RELEASE_SERVER_PROGRAM, "--dir", root / "release", "--version", "2.0.1.0", "--port",

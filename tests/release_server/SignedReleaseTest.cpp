@@ -239,6 +239,28 @@ TEST_F(SignedRelease, WarnsWhenTheKeysFileIsReadableByOthersAndSignsAllTheSame)
     }
 }
 
+// A complete release is the whole product, which the setup program clients
+// open is part of: without it, no way of publishing takes --complete.
+TEST_F(SignedRelease, ACompleteReleaseWithoutTheSetupProgramIsRefused)
+{
+    std::filesystem::remove(release_ / "TAVROSetUp.exe");
+    const std::vector<std::string> base = {kProgram, "--dir", release_.path().string(), "--version", "2.0.1.0",
+                                           "--base-url", "http://update.example", "--complete", "--sign-key",
+                                           TAVRO_TEST_PUBLISHER_PEM};
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--write-list", list_},
+                                                std::vector<std::string>{"--write-tree", out_ / "site"}}) {
+        SCOPED_TRACE(mode.front());
+        std::vector<std::string> arguments = base;
+        arguments.insert(arguments.end(), mode.begin(), mode.end());
+        const auto run = RunToEnd(arguments);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(Contains(run.err, "holds no TAVROSetUp.exe, which a release that is the whole product must hold"))
+            << run.err;
+        EXPECT_FALSE(testsupport::Exists(list_));
+        EXPECT_FALSE(testsupport::Exists(out_ / "site/index.asp"));
+    }
+}
+
 // "Complete=1" lets a client remove what an earlier list installed, so it
 // must be the publisher's word: signed like every other line, in each way
 // of publishing.

@@ -16,6 +16,9 @@ TempDir::TempDir()
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate = base / ("tavro-test-" + std::to_string(random()));
         if (fs::create_directory(candidate)) {
+            // The user's own, as mkdtemp makes one: a run's temporary
+            // directory, its log included, may be one of these.
+            fs::permissions(candidate, fs::perms::owner_all);
             path_ = candidate;
             return;
         }

@@ -131,7 +131,7 @@ TEST_P(AttackTable, NothingOfTheAttackersIsInstalledAndNothingOutsideIsTouched)
         fields = replaced(fields, "$O", outside);
         fields = replaced(fields, "$P", digestOf("precious"));
         fields = replaced(fields, "$X", identityOf(install + "/x.dll"));
-        WriteFile(config + "/TAVROUpdate.journal", "TAVROUpdate installation\n" + fields + "end\n");
+        WriteFile(config + "/" + stateName(install), "TAVROUpdate installation\n" + fields + "end\n");
     }
     if (!attack.before.empty()) {
         ASSERT_EQ(Attacker(attack.before, temp, outside, server.Url("")).Wait(), 0);
@@ -165,15 +165,16 @@ TEST_P(AttackTable, NothingOfTheAttackersIsInstalledAndNothingOutsideIsTouched)
     GetPrivateProfileStringA("Version", "Ver", "", version, sizeof version, record.c_str());
     EXPECT_STREQ(version, "2.0.1.0");
     if (!attack.journal.empty()) {
-        EXPECT_TRUE(fs::exists(config + "/TAVROUpdate.journal.rejected"));
-        EXPECT_NE(ReadFile(temp + "/TAVROUpdate.log").find("was set aside as TAVROUpdate.journal.rejected"),
+        EXPECT_TRUE(fs::exists(config + "/" + stateName(install, ".journal.rejected")));
+        EXPECT_NE(ReadFile(config + "/TAVROUpdate.log").find("was set aside, untouched"),
                   std::string::npos);
     }
-    // The log, when the attacker let it be written, is the run's own file.
+    // The temporary directory is everyone's, so the log is beside the
+    // record, where no attacker can take it: the run's own file, whole.
     struct stat log {};
-    if (lstat((temp + "/TAVROUpdate.log").c_str(), &log) == 0 && log.st_uid != nobody) {
-        EXPECT_TRUE(S_ISREG(log.st_mode));
-    }
+    ASSERT_EQ(lstat((config + "/TAVROUpdate.log").c_str(), &log), 0);
+    EXPECT_TRUE(S_ISREG(log.st_mode));
+    EXPECT_NE(ReadFile(config + "/TAVROUpdate.log").find("\r\nend: done: "), std::string::npos);
 }
 
 // Every name the run wrote in the temporary directory before it had one of

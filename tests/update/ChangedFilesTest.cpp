@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "PublicKey.h"
 #include "RunFixture.h"
+#include "update_list/SigningKey.h"
 
 namespace {
 
@@ -49,13 +51,17 @@ protected:
         }
         return names;
     }
-    // Serves `files` as `version`, the list saying "Complete=1" when `complete`.
+    // Serves `files` as `version`, the list saying "Complete=1" when
+    // `complete`, and signed with the test publisher's key for a client
+    // built with it.
     void serve(const std::string& version, const std::vector<ReleaseFile>& files, bool complete)
     {
         ServeRelease(version, files);
         std::string list = ListFor(files, version);
         if (complete)
             list.replace(list.find("Ver="), 0, "Complete=1\r\n");
+        if (withKey)
+            list = update_list::SignedListText(list, update_list::SigningKey::FromPemFile(TAVRO_TEST_PUBLISHER_PEM));
         server.Route("/list.ini", httpfixture::Reply::Body(list));
     }
     // The paths asked for since the first `before` requests.
@@ -65,12 +71,16 @@ protected:
         return Lines(all.begin() + static_cast<long>(std::min(before, all.size())), all.end());
     }
 
+    const bool withKey = kUpdatePublicKey[0] != '\0';
     const ReleaseFile a{"a.dll", std::string(3000, 'a')};
     const ReleaseFile b{"b.exe", std::string(5000, 'b')};
 };
 
 TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetchedAndStaysAsItIs)
 {
+    // Its lists are unsigned, and some name files without size or hash.
+    if (withKey)
+        GTEST_SKIP() << "for a client built without a key";
     const std::string sameSizeOtherBytes = std::string(2999, 'a') + 'x';
     struct Row {
         const char* what;
@@ -116,13 +126,19 @@ TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetchedAndStaysAsItIs)
     }
 }
 
+// A signed list alone may say the release is the whole product, and even
+// it removes neither the setup program nor the updater that runs: a client
+// without a key follows no "Complete=1", and its log says so.
 TEST_F(ChangedFiles, ACompleteReleaseRemovesOnlyWhatThisUpdaterInstalledUnchanged)
 {
     const ReleaseFile dropped{"dropped.dat", "installed by 2.0.1.0"};
     const ReleaseFile edited{"edited.ini", "installed by 2.0.1.0"};
-    serve("2.0.1.0", {a, dropped, edited}, false);
+    const ReleaseFile setup{"TAVROSetUp.exe", "the setup program of 2.0.1.0"};
+    // The updater the run is: this test program.
+    const ReleaseFile updater{fs::read_symlink("/proc/self/exe").filename().string(), "the updater of 2.0.1.0"};
+    serve("2.0.1.0", {a, dropped, edited, setup, updater}, false);
     EXPECT_EQ(testsupport::EndStatus(Run()), kDoneStatus);
-    EXPECT_EQ(manifestNames(), (Lines{"a.dll", "dropped.dat", "edited.ini"}));
+    EXPECT_EQ(manifestNames(), (Lines{"a.dll", "dropped.dat", "edited.ini", setup.name, updater.name}));
     WriteFile(install + "/edited.ini", "the user's settings");
     WriteFile(install + "/plugin.dll", "the user's plug-in");
 
@@ -134,17 +150,26 @@ TEST_F(ChangedFiles, ACompleteReleaseRemovesOnlyWhatThisUpdaterInstalledUnchange
         serve("2.0.2.0", {a, b}, complete);
         EXPECT_EQ(testsupport::EndStatus(Run()), kDoneStatus);
         EXPECT_EQ(requestedSince(before), (Lines{"/index.asp", "/list.ini", "/files/b.exe"}));
-        const Lines kept = complete ? Lines{"a.dll", "b.exe", "edited.ini", "plugin.dll"}
-                                    : Lines{"a.dll", "b.exe", "dropped.dat", "edited.ini", "plugin.dll"};
+        const bool removes = complete && withKey;
+        Lines kept = removes ? Lines{"a.dll", "b.exe", "edited.ini", "plugin.dll", setup.name, updater.name}
+                             : Lines{"a.dll", "b.exe", "dropped.dat", "edited.ini", "plugin.dll", setup.name,
+                                     updater.name};
+        std::sort(kept.begin(), kept.end());
         EXPECT_EQ(InstalledNames(), kept);
         EXPECT_EQ(ReadFile(install + "/edited.ini"), "the user's settings");
-        EXPECT_EQ(manifestNames(), complete ? (Lines{"a.dll", "edited.ini", "b.exe"})
-                                            : (Lines{"a.dll", "dropped.dat", "edited.ini", "b.exe"}));
+        EXPECT_EQ(manifestNames(), removes ? (Lines{"a.dll", "edited.ini", setup.name, updater.name, "b.exe"})
+                                           : (Lines{"a.dll", "dropped.dat", "edited.ini", setup.name, updater.name,
+                                                    "b.exe"}));
+        const bool ignored = ReadFile(temp + "/TAVROUpdate.log").find("does not follow: no file is removed") !=
+                             std::string::npos;
+        EXPECT_EQ(ignored, complete && !withKey);
     }
 }
 
 TEST_F(ChangedFiles, ARemovalThatCannotBeMadeInstallsNothing)
 {
+    if (!withKey)
+        GTEST_SKIP() << "a client built without a key removes nothing";
     const ReleaseFile dropped{"dropped.dat", "installed by 2.0.1.0"};
     serve("2.0.1.0", {a, dropped}, false);
     EXPECT_EQ(testsupport::EndStatus(Run()), kDoneStatus);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "JournalFields.h"
 #include "RunFixture.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
@@ -134,7 +135,7 @@ TEST_F(InstallFault, AFileThatWillNotMoveUndoesTheWholeInstallation)
         for (const auto& [name, bytes] : contents)
             EXPECT_TRUE(ReadFile(install + "/" + name) == bytes) << name << " changed";
         EXPECT_EQ(recordedVersion(), "2.0.0.4");
-        EXPECT_FALSE(fs::exists(config + "/TAVROUpdate.journal"));
+        EXPECT_FALSE(fs::exists(config + "/" + stateName(install)));
 
         inTheWay.reset();
         fs::remove(install + "/last.exe");
@@ -145,6 +146,33 @@ TEST_F(InstallFault, AFileThatWillNotMoveUndoesTheWholeInstallation)
             EXPECT_TRUE(ReadFile(install + "/" + file.name) == file.bytes) << file.name;
         EXPECT_EQ(recordedVersion(), "2.0.1.0");
     }
+}
+
+// What a cut installation left with no journal of this directory to say
+// whose it is (one set aside, or kept elsewhere by another build): the
+// names are taken from it, what held them is kept under names of its own,
+// and the release installs.
+TEST_F(InstallFault, LeftoverNamesWithoutAJournalAreKeptAsideAndTheReleaseInstalls)
+{
+    resetMachine();
+    fs::remove(install + "/middle.dat");
+    WriteFile(install + "/middle.dat.tavro-old", "old middle, moved aside by a cut run");
+    WriteFile(install + "/first.dll.tavro-new", "half a new first");
+    WriteFile(install + "/first.dll.tavro-old", "an older first");
+    WriteFile(install + "/first.dll.tavro-old.1", "kept by an earlier run");
+    const testsupport::RunOutcome run = Run();
+    EXPECT_EQ(testsupport::EndStatus(run), kDoneStatus);
+    for (const ReleaseFile& file : release)
+        EXPECT_TRUE(ReadFile(install + "/" + file.name) == file.bytes) << file.name;
+    EXPECT_EQ(recordedVersion(), "2.0.1.0");
+    EXPECT_EQ(InstalledNames(), (std::vector<std::string>{"first.dll", "first.dll.tavro-new.1", "first.dll.tavro-old.1",
+                                                          "first.dll.tavro-old.2", "last.exe", "middle.dat",
+                                                          "middle.dat.tavro-old.1"}));
+    EXPECT_EQ(ReadFile(install + "/first.dll.tavro-new.1"), "half a new first");
+    EXPECT_EQ(ReadFile(install + "/first.dll.tavro-old.2"), "an older first");
+    EXPECT_EQ(ReadFile(install + "/middle.dat.tavro-old.1"), "old middle, moved aside by a cut run");
+    EXPECT_NE(ReadFile(temp + "/TAVROUpdate.log").find("was kept as \"" + install + "\\first.dll.tavro-old.2\""),
+              std::string::npos);
 }
 
 TEST_F(InstallFault, AFullInstallDiskUndoesTheInstallation)
@@ -160,7 +188,7 @@ TEST_F(InstallFault, AFullInstallDiskUndoesTheInstallation)
     EXPECT_EQ(ReadFile(install + "/first.dll"), "old first");
     EXPECT_EQ(ReadFile(install + "/middle.dat"), "old middle");
     EXPECT_EQ(recordedVersion(), "2.0.0.4");
-    EXPECT_FALSE(fs::exists(config + "/TAVROUpdate.journal"));
+    EXPECT_FALSE(fs::exists(config + "/" + stateName(install)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Crypto.h"
 #include "DurableFiles.h"
 #include "FileLines.h"
+#include "InstallStateFiles.h"
 
 // "<size> <sha256>" of `bytes`: a new file, or a manifest's file.
 inline std::string digestOf(const std::string& bytes)
@@ -25,4 +26,11 @@ inline std::string identityOf(const std::string& path)
     std::string text;
     AppendIdentity(text, *durable::IdentityOf(path.c_str()));
     return text;
+}
+
+// The name beside the record of `directory`'s journal, or, with another
+// suffix, of another of its installation's files (InstallStateFiles.h).
+inline std::string stateName(const std::string& directory, const char* suffix = ".journal")
+{
+    return InstallStateName(directory.c_str(), suffix).str();
 }

@@ -45,9 +45,13 @@ constexpr size_t kTrialsAtOnce = 6;
 // The installation's own paths, which strace watches.
 Lines watchedPaths(const Machine& machine)
 {
-    Lines paths = {machine.install, machine.config, machine.record, machine.config + "/TAVROUpdate.journal",
-                   machine.config + "/TAVROUpdate.journal.new", machine.config + "/TAVROUpdate.manifest",
-                   machine.config + "/TAVROUpdate.manifest.new"};
+    Lines paths = {machine.install,
+                   machine.config,
+                   machine.record,
+                   machine.config + "/" + stateName(machine.install),
+                   machine.config + "/" + stateName(machine.install, ".journal.new"),
+                   machine.config + "/TAVROUpdate.manifest",
+                   machine.config + "/" + stateName(machine.install, ".manifest.new")};
     for (const ReleaseFile& file : kNewFiles)
         for (const char* suffix : {"", ".tavro-new", ".tavro-old"})
             paths.push_back(machine.install + "/" + file.name + suffix);
@@ -98,16 +102,13 @@ std::string describe(const KillPoint& point)
     return point.syscall + " #" + std::to_string(point.n) + " (" + point.signal + ")";
 }
 
-class KillTest : public testsupport::RunFixture {
+class KillTest : public OlderMachineTest {
 protected:
     void SetUp() override
     {
         if (system("strace -V >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "strace is not installed";
-        ServeRelease(kNewVersion, kNewFiles);
-        std::string list = ListFor(kNewFiles, kNewVersion);
-        list.replace(list.find("Ver="), 0, "Complete=1\r\n");
-        server.Route("/list.ini", httpfixture::Reply::Body(list));
+        serveSigned(kNewFiles, true);
     }
 
     // Every kill point of a run, from runs that are only watched: for each
@@ -231,6 +232,36 @@ TEST_F(KillTest, SigtermAtEachRenameAndSyncDoesTheSame)
     runTrials(points, killAt, describe);
 }
 
+// The record and the journals are one place for the machine, the install
+// directory wherever the program starts: a start from another directory in
+// between must leave the cut installation for the start in its own.
+TEST_F(KillTest, AStartElsewhereAfterAKillAtAnyRenameLeavesTheInstallationToItsOwnStart)
+{
+    std::vector<KillPoint> points;
+    for (const KillPoint& point : census("SIGKILL"))
+        if (point.syscall.find("rename") == 0)
+            points.push_back(point);
+    EXPECT_FALSE(points.empty());
+    runTrials(
+        points,
+        [](const Machine& machine, const KillPoint& point) {
+            std::string failure = killAt(machine, point);
+            if (!failure.empty())
+                return failure;
+            const Lines besideBefore = namesIn(machine.config);
+            const Lines installBefore = namesIn(machine.install);
+            start(machine, {TAVRO_KILL_CHILD, "start"}, std::chrono::milliseconds::zero(), machine.elsewhere);
+            if (namesIn(machine.config) != besideBefore)
+                return "the start elsewhere changed beside the record " + joined(besideBefore) + " into " +
+                       joined(namesIn(machine.config));
+            if (namesIn(machine.install) != installBefore || !namesIn(machine.elsewhere).empty())
+                return "the start elsewhere changed the install directory's " + joined(installBefore) + " into " +
+                       joined(namesIn(machine.install));
+            return std::string();
+        },
+        describe);
+}
+
 TEST_F(KillTest, AKillAtRandomInstantsOfTheRunDoesTheSame)
 {
     // The whole run takes a little over the list's 1.1 s of pauses; the
@@ -291,7 +322,7 @@ TEST_F(KillTest, ADownloadCutOffByTheProgramsEndGoesOnAtTheNextStart)
 {
     Machine machine;
     const ReleaseFile big = {"big.dat", std::string(4 * 1024 * 1024, 'b')};
-    ServeRelease(kNewVersion, {big});
+    serveSigned({big}, false);
     server.Route("/files/big.dat", httpfixture::Reply::StaticFile(machine.root / "big.dat"));
     WriteFile(machine.root / "big.dat", big.bytes);
     const std::string work = machine.temp + "/TAVROUpdate-earlie";

@@ -13,6 +13,7 @@
 
 #include "Gbk.h"
 #include "JournalFields.h"
+#include "update_list/SigningKey.h"
 
 namespace testsupport {
 
@@ -69,10 +70,12 @@ Lines namesIn(const std::string& directory)
 }
 
 Machine::Machine(Installed installed)
-    : install(root / "install"), config(root / "config"), temp(root / "temp"), record(config + "/TAVROUpdate.ini")
+    : install(root / "install"), elsewhere(root / "elsewhere"), config(root / "config"), temp(root / "temp"),
+      record(config + "/TAVROUpdate.ini")
 {
-    for (const std::string* directory : {&install, &config, &temp})
+    for (const std::string* directory : {&install, &elsewhere, &config, &temp})
         fs::create_directory(*directory);
+    fs::permissions(temp, fs::perms::owner_all);  // the user's own, which holds the run's log
     if (installed == Installed::Nothing)
         return;
     for (const ReleaseFile& file : kOldFiles)
@@ -104,8 +107,9 @@ bool Machine::holds(std::vector<ReleaseFile> files) const
 }
 
 Ended start(const Machine& machine, const Lines& arguments, std::chrono::milliseconds killAfter,
-            const Lines& added)
+            const std::string& directory, const Lines& added)
 {
+    const std::string startIn = directory.empty() ? machine.install : directory;
     // Everything the child needs is made before the fork: the tests run
     // trials on several threads, and a child of a threaded process that
     // allocates (setenv, a vector) can wait for ever on a lock another
@@ -139,7 +143,7 @@ Ended start(const Machine& machine, const Lines& arguments, std::chrono::millise
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        if (chdir(machine.install.c_str()) != 0)
+        if (chdir(startIn.c_str()) != 0)
             _exit(126);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -170,5 +174,14 @@ Ended start(const Machine& machine, const Lines& arguments, std::chrono::millise
     return result;
 }
 
+void OlderMachineTest::serveSigned(const std::vector<ReleaseFile>& files, bool complete)
+{
+    ServeRelease(kNewVersion, files);
+    std::string list = ListFor(files, kNewVersion);
+    if (complete)
+        list.replace(list.find("Ver="), 0, "Complete=1\r\n");
+    const update_list::SigningKey publisher = update_list::SigningKey::FromPemFile(TAVRO_TEST_PUBLISHER_PEM);
+    server.Route("/list.ini", httpfixture::Reply::Body(update_list::SignedListText(list, publisher)));
+}
 
 }  // namespace testsupport

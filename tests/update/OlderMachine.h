@@ -42,7 +42,8 @@ struct Machine {
     bool holds(std::vector<ReleaseFile> files) const;
 
     TempDir root;
-    const std::string install, config, temp, record;
+    // `elsewhere`: another directory the program may be started in.
+    const std::string install, elsewhere, config, temp, record;
 };
 
 struct Ended {
@@ -51,11 +52,20 @@ struct Ended {
     std::string out;  // its first line of output, as UTF-8
 };
 
-// Runs `arguments` as the program would be started on `machine`: in its
-// install directory, with its configuration and temporary directories, and
-// `environment` ("NAME=value") added. `killAfter`: SIGKILL after that long,
-// unless it has ended.
+// Runs `arguments` as the program would be started on `machine`: in
+// `directory` (by default its install directory), with its configuration
+// and temporary directories, and `environment` ("NAME=value") added.
+// `killAfter`: SIGKILL after that long, unless it has ended.
 Ended start(const Machine& machine, const Lines& arguments,
-            std::chrono::milliseconds killAfter = std::chrono::milliseconds::zero(), const Lines& environment = {});
+            std::chrono::milliseconds killAfter = std::chrono::milliseconds::zero(), const std::string& directory = "",
+            const Lines& environment = {});
+
+// A test that serves the new release of kNewFiles and kNewVersion.
+class OlderMachineTest : public RunFixture {
+protected:
+    // `files` as the new version, in a list the test publisher signed: the
+    // program is built with its key. `complete`: the list says Complete=1.
+    void serveSigned(const std::vector<ReleaseFile>& files, bool complete);
+};
 
 }  // namespace testsupport

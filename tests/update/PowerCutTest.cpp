@@ -54,7 +54,7 @@ bool endsWith(const std::string& text, const std::string& end)
 
 // The phase a run has reached once the first `point` of `calls` are made:
 // the downloads until the installation first touches the install directory
-// or the record's; the switch from the first move of an installed file; the
+// or its journal or manifest; the switch from the first move of an installed file; the
 // record from its first write; the manifest from its commit; then the
 // clean-up; the next start from its first call, `nextStart`.
 Phase phaseAt(const std::vector<Call>& calls, size_t point, size_t nextStart, const Machine& machine)
@@ -63,7 +63,10 @@ Phase phaseAt(const std::vector<Call>& calls, size_t point, size_t nextStart, co
     for (size_t i = 0; i < std::min(point, nextStart); ++i) {
         const Call& call = calls[i];
         const bool inInstall = call.path.rfind(machine.install + "/", 0) == 0;
-        if (phase == Download && (inInstall || call.path.rfind(machine.config + "/TAVROUpdate.", 0) == 0))
+        const bool installationsOwn = call.path.rfind(machine.config + "/", 0) == 0 &&
+                                      (call.path.find(".journal") != std::string::npos ||
+                                       call.path.find(".manifest") != std::string::npos);
+        if (phase == Download && (inInstall || installationsOwn))
             phase = Staging;
         if (phase < Switch && call.kind == Call::Rename && (endsWith(call.to, ".tavro-old") ||
                                                             endsWith(call.path, ".tavro-new")))
@@ -145,7 +148,8 @@ Lines recorderEnvironment(const Machine& machine, const std::string& file)
 
 // Lays out `state` of `recording` in `machine`, with the paths and the
 // identities of the original files the installation's own files (the
-// journal, the manifest) name turned into those of the new place. A file
+// journal, the manifest) name, and the names they have for their install
+// directory, turned into those of the new place. A file
 // laid out anew keeps its bytes and its time of last write, but not its
 // place on the disk, which the power cut would have kept.
 void layOut(const Recording& recording, const Tree& state, const Machine& machine)
@@ -153,9 +157,13 @@ void layOut(const Recording& recording, const Tree& state, const Machine& machin
     const std::string from = recording.machine->root.path().string();
     const std::string to = machine.root.path().string();
     std::map<std::string, std::string> replacements = {{from, to}};
+    // The installation's files beside the record are named after the
+    // install directory.
+    const std::map<std::string, std::string> names = {
+        {stateName(recording.machine->install, ""), stateName(machine.install, "")}};
     std::map<int, std::string> written;
     for (const auto& [path, inode] : state.names) {
-        const std::string target = to + path.substr(from.size());
+        const std::string target = to + replaced(path.substr(from.size()), names);
         if (inode == Tree::kDirectory) {
             fs::create_directories(target);
             continue;
@@ -217,10 +225,13 @@ std::string brokenPromise(const Machine& machine, const std::map<std::string, st
         return "the dialog shows \"" + next.out + "\" with the record at " + recorded;
     if (ReadFile(machine.config + "/" + kUsersNotes.name) != kUsersNotes.bytes)
         return "the user's file beside the record is gone or changed";
-    for (const std::string& name : namesIn(machine.config))
-        if (name != "TAVROUpdate.ini" && name != "TAVROUpdate.manifest" && name != "TAVROUpdate.journal.rejected" &&
+    bool setAside = false;
+    for (const std::string& name : namesIn(machine.config)) {
+        setAside = setAside || endsWith(name, ".journal.rejected");
+        if (name != "TAVROUpdate.ini" && name != "TAVROUpdate.manifest" && !endsWith(name, ".journal.rejected") &&
             name != kUsersNotes.name && name != "TAVROUpdate.log" && name.rfind(".TAVROUpdate.ini.tmp", 0) != 0)
             return "beside the record: " + joined(namesIn(machine.config));
+    }
     // The manifest names only files that are there with the bytes it says.
     const Lines manifest = manifestLines(ReadFile(machine.config + "/TAVROUpdate.manifest"));
     for (const std::string& line : manifest) {
@@ -228,8 +239,7 @@ std::string brokenPromise(const Machine& machine, const std::map<std::string, st
         if (!Exists(machine.install + "/" + name) || digestOf(ReadFile(machine.install + "/" + name)) + " " + name != line)
             return "the manifest names " + line + ", which is not on disk";
     }
-    if (manifest != manifestLines(updated ? kNewFiles : std::vector<ReleaseFile>{kDroppedFile}) &&
-        !Exists(machine.config + "/TAVROUpdate.journal.rejected"))
+    if (manifest != manifestLines(updated ? kNewFiles : std::vector<ReleaseFile>{kDroppedFile}) && !setAside)
         return "the manifest names " + joined(manifest) + " with the record at " + recorded;
     const std::map<std::string, std::string> outsideAfter = outside(machine);
     if (outsideAfter != outsideBefore) {
@@ -297,7 +307,7 @@ std::string startOn(const Recording& recording, const CrashState& state, bool re
     const auto outsideBefore = outside(machine);
     const TempDir records;
     Recording recovery = recordingOf(machine);
-    const Ended next = start(machine, {TAVRO_KILL_CHILD, "start"}, std::chrono::milliseconds::zero(),
+    const Ended next = start(machine, {TAVRO_KILL_CHILD, "start"}, std::chrono::milliseconds::zero(), "",
                              recordRecovery ? recorderEnvironment(machine, records / "calls") : Lines{});
     std::string failure = brokenPromise(machine, outsideBefore, next);
     if (failure == kLostOtherKeys && rules == Rules::WindowsNtfs) {
@@ -333,8 +343,12 @@ void judgeStates(const Recording& recording, Rules rules, Tally& tally)
     std::vector<size_t> withJournal;
     if (recording.nextStart > 0)
         for (size_t i = 0; i < states.size(); ++i)
-            if (states[i].tree.names.count(recording.machine->config + "/TAVROUpdate.journal"))
-                withJournal.push_back(i);
+            for (const auto& [path, inode] : states[i].tree.names)
+                if (inode != Tree::kDirectory && endsWith(path, ".journal") &&
+                    path.rfind(recording.machine->config + "/", 0) == 0) {
+                    withJournal.push_back(i);
+                    break;
+                }
     std::vector<bool> recordRecovery(states.size(), false);
     const size_t recoveries = std::min(recoveriesToRecord(), withJournal.size());
     for (size_t k = 0; k < recoveries; ++k)
@@ -364,14 +378,11 @@ void judgeStates(const Recording& recording, Rules rules, Tally& tally)
     tally.produced += exploration.produced;
 }
 
-class PowerCutTest : public RunFixture {
+class PowerCutTest : public OlderMachineTest {
 protected:
     void SetUp() override
     {
-        ServeRelease(kNewVersion, kNewFiles);
-        std::string list = ListFor(kNewFiles, kNewVersion);
-        list.replace(list.find("Ver="), 0, "Complete=1\r\n");
-        server.Route("/list.ini", httpfixture::Reply::Body(list));
+        serveSigned(kNewFiles, true);
         WriteFile(machine_.config + "/" + kUsersNotes.name, kUsersNotes.bytes);
         fs::create_directory(machine_.root / kNeighbour);
         WriteFile(machine_.root / kNeighbour + "/" + kUsersFile.name, kUsersFile.bytes);
@@ -383,11 +394,11 @@ protected:
         Recording recording = recordingOf(machine_);
         const std::string file = records_ / "calls";
         const Lines environment = recorderEnvironment(machine_, file);
-        const Ended run = start(machine_, {TAVRO_KILL_CHILD, "run"}, std::chrono::milliseconds::zero(), environment);
+        const Ended run = start(machine_, {TAVRO_KILL_CHILD, "run"}, std::chrono::milliseconds::zero(), "", environment);
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(machine_.holds(kNewFiles)) << joined(namesIn(machine_.install));
         recording.nextStart = powercut::ReadRecord(file).size();
-        start(machine_, {TAVRO_KILL_CHILD, "start"}, std::chrono::milliseconds::zero(), environment);
+        start(machine_, {TAVRO_KILL_CHILD, "start"}, std::chrono::milliseconds::zero(), "", environment);
         recording.calls = powercut::ReadRecord(file);
         EXPECT_GT(recording.nextStart, 20u);
         return recording;

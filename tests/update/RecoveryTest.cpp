@@ -30,9 +30,15 @@ class JournalRecovery : public testing::Test {
 protected:
     JournalRecovery() { WriteFile(config / "TAVROUpdate.ini", "[Version]\r\nVer=2.0.0.4\r\n"); }
 
-    void writeJournal(const std::string& fields)
+    // The journal of the directory `started`, by default the install directory.
+    void writeJournal(const std::string& fields, const std::string& started = "")
     {
-        WriteFile(config / "TAVROUpdate.journal", "TAVROUpdate installation\n" + fields + "end\n");
+        WriteFile(config / stateName(started.empty() ? directory : started),
+                  "TAVROUpdate installation\n" + fields + "end\n");
+    }
+    std::string rejected(const std::string& started = "") const
+    {
+        return stateName(started.empty() ? directory : started, ".journal.rejected");
     }
     // The program's own files there (on Windows, the Windows directory).
     std::vector<std::string> besideTheRecord() const
@@ -97,8 +103,8 @@ TEST_F(JournalRecovery, AJournalThatDoesNotShowItsFilesToBeTheInstallationsIsSet
         SCOPED_TRACE(row.what);
         writeJournal(row.fields);
         EXPECT_EQ(RecoverInterruptedInstallation(directory.c_str()), Recovery::SetAside);
-        EXPECT_EQ(besideTheRecord(), (std::vector<std::string>{"TAVROUpdate.ini", "TAVROUpdate.journal.rejected"}));
-        EXPECT_EQ(ReadFile(config / "TAVROUpdate.journal.rejected"),
+        EXPECT_EQ(besideTheRecord(), (std::vector<std::string>{rejected(), "TAVROUpdate.ini"}));
+        EXPECT_EQ(ReadFile(config / rejected()),
                   "TAVROUpdate installation\n" + row.fields + "end\n");
         EXPECT_EQ(namesIn(install.path()),
                   (std::vector<std::string>{"a.dll", "a.dll.tavro-new", "a.dll.tavro-old", "c.dat"}));
@@ -110,11 +116,11 @@ TEST_F(JournalRecovery, AJournalThatDoesNotShowItsFilesToBeTheInstallationsIsSet
         EXPECT_EQ(installedVersion(), "2.0.0.4");
     }
     // Cut short: the last line missing.
-    WriteFile(config / "TAVROUpdate.journal",
+    WriteFile(config / stateName(directory),
               "TAVROUpdate installation\nstate switching\n" + head + "new " + digestOf("the user's too") + " a.dll\n");
     EXPECT_EQ(RecoverInterruptedInstallation(directory.c_str()), Recovery::SetAside);
     EXPECT_EQ(ReadFile(install / "a.dll.tavro-new"), "the user's too");
-    EXPECT_EQ(besideTheRecord(), (std::vector<std::string>{"TAVROUpdate.ini", "TAVROUpdate.journal.rejected"}));
+    EXPECT_EQ(besideTheRecord(), (std::vector<std::string>{rejected(), "TAVROUpdate.ini"}));
 }
 
 // Started in a directory written with dots or reached through a link, the
@@ -137,10 +143,11 @@ TEST_F(JournalRecovery, AJournalForADirectoryThatIsNotAPlainPathIsSetAside)
     for (const std::string& started : directories) {
         SCOPED_TRACE(started);
         writeJournal("state switching\ndirectory " + started + "\nversion 2.0.1.0\nnew " + digestOf("precious") +
-                     " precious.txt\n");
+                     " precious.txt\n",
+                     started);
         EXPECT_EQ(RecoverInterruptedInstallation(started.c_str()), Recovery::SetAside);
         EXPECT_EQ(ReadFile(outside / "precious.txt"), "precious");
-        fs::remove(config / "TAVROUpdate.journal.rejected");
+        fs::remove(config / rejected(started));
     }
 }
 
@@ -150,13 +157,13 @@ TEST_F(JournalRecovery, LeftoverBackupsGoAndAJournalWrittenHalfWayIsRemoved)
     WriteFile(install / "player.dll.tavro-old", "old player, in use when it was switched");
     writeJournal("state cleanup\ndirectory " + directory + "\nversion 2.0.1.0\nleftover " +
                  identityOf(install / "player.dll.tavro-old") + " " + directory + "/player.dll.tavro-old\n");
-    WriteFile(config / "TAVROUpdate.journal.new", "TAVROUpdate inst");
+    WriteFile(config / stateName(directory, ".journal.new"), "TAVROUpdate inst");
     EXPECT_EQ(RecoverInterruptedInstallation(directory.c_str()), Recovery::Finished);
     EXPECT_FALSE(fs::exists(install / "player.dll.tavro-old"));
     EXPECT_EQ(ReadFile(install / "player.dll"), "new player");
     EXPECT_EQ(besideTheRecord(), std::vector<std::string>{"TAVROUpdate.ini"});
 
-    WriteFile(config / "TAVROUpdate.journal.new", "TAVROUpdate inst");
+    WriteFile(config / stateName(directory, ".journal.new"), "TAVROUpdate inst");
     EXPECT_EQ(RecoverInterruptedInstallation(directory.c_str()), Recovery::NothingToDo);
     EXPECT_EQ(besideTheRecord(), std::vector<std::string>{"TAVROUpdate.ini"});
 }
@@ -191,6 +198,27 @@ TEST_F(JournalRecovery, ACommittedInstallationIsFinishedOrUndoneByWhatTheRecordT
     }
 }
 
+// Each directory's journal is its own: a start elsewhere neither follows it
+// nor sets it aside, and the start in its directory still can.
+TEST_F(JournalRecovery, AStartInAnotherDirectoryLeavesTheJournalForItsOwn)
+{
+    testsupport::TempDir elsewhere;
+    WriteFile(install / "a.dll.tavro-old", "old a");
+    WriteFile(install / "a.dll", "new a");
+    const std::string journal = "state switching\ndirectory " + directory + "\nversion 2.0.1.0\nold " +
+                                digestOf("new a") + " " + identityOf(install / "a.dll.tavro-old") + " a.dll\n";
+    writeJournal(journal);
+    EXPECT_EQ(RecoverInterruptedInstallation(elsewhere.path().string().c_str()), Recovery::NothingToDo);
+    EXPECT_EQ(besideTheRecord(), (std::vector<std::string>{stateName(directory), "TAVROUpdate.ini"}));
+    EXPECT_EQ(ReadFile(config / stateName(directory)), "TAVROUpdate installation\n" + journal + "end\n");
+    EXPECT_EQ(namesIn(install.path()), (std::vector<std::string>{"a.dll", "a.dll.tavro-old"}));
+
+    EXPECT_EQ(RecoverInterruptedInstallation(directory.c_str()), Recovery::Undone);
+    EXPECT_EQ(namesIn(install.path()), std::vector<std::string>{"a.dll"});
+    EXPECT_EQ(ReadFile(install / "a.dll"), "old a");
+    EXPECT_EQ(besideTheRecord(), std::vector<std::string>{"TAVROUpdate.ini"});
+}
+
 // The undo of a committed installation must first say so in the journal:
 // were the files put back under a journal still saying "committed", the next
 // start would record the new version over the old files.
@@ -198,7 +226,7 @@ TEST_F(JournalRecovery, AnUndoThatCannotRewriteTheJournalPutsNothingBack)
 {
     fs::remove_all(config / "TAVROUpdate.ini");
     fs::create_directory(config / "TAVROUpdate.ini");
-    fs::create_directory(config / "TAVROUpdate.journal.new");
+    fs::create_directory(config / stateName(directory, ".journal.new"));
     WriteFile(install / "a.dll", "new a");
     WriteFile(install / "a.dll.tavro-old", "old a");
     const std::string journal = "state committed\ndirectory " + directory + "\nversion 2.0.1.0\nold " +
@@ -207,10 +235,10 @@ TEST_F(JournalRecovery, AnUndoThatCannotRewriteTheJournalPutsNothingBack)
     EXPECT_EQ(RecoverInterruptedInstallation(directory.c_str()), Recovery::Unfinished);
     EXPECT_EQ(ReadFile(install / "a.dll"), "new a");
     EXPECT_EQ(ReadFile(install / "a.dll.tavro-old"), "old a");
-    EXPECT_EQ(ReadFile(config / "TAVROUpdate.journal"), "TAVROUpdate installation\n" + journal + "end\n");
+    EXPECT_EQ(ReadFile(config / stateName(directory)), "TAVROUpdate installation\n" + journal + "end\n");
 
     // Once the record takes the version, the same journal is finished.
-    fs::remove(config / "TAVROUpdate.journal.new");
+    fs::remove(config / stateName(directory, ".journal.new"));
     fs::remove(config / "TAVROUpdate.ini");
     WriteFile(config / "TAVROUpdate.ini", "[Version]\r\nVer=2.0.0.4\r\n");
     EXPECT_EQ(RecoverInterruptedInstallation(directory.c_str()), Recovery::Finished);

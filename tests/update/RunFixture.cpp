@@ -63,6 +63,8 @@ RunFixture::RunFixture()
 {
     for (const std::string* directory : {&install, &config, &temp})
         std::filesystem::create_directory(*directory);
+    // A temporary directory of the user's own, which holds the run's log.
+    std::filesystem::permissions(temp, std::filesystem::perms::owner_all);
     std::filesystem::current_path(install);
     wcore::KeepJournals();  // a run's outcome lists the changes it made
 }

@@ -92,6 +92,12 @@ Release CheckedRelease(const Options& options, const std::string& baseUrl,
             throw std::runtime_error(WhyNotTaken(release.version, *earlier));
         Warn(WhatClientsDo(release.version, *earlier));
     }
+    // A complete release names the whole product, and the setup program is
+    // part of it: clients keep theirs all the same, but a list that leaves it
+    // out says the product is something it is not.
+    if (!HoldsSetupProgram(release) && options.complete)
+        throw std::runtime_error("--complete: the release folder " + options.directory + " holds no " + kSetupProgram +
+                                 ", which a release that is the whole product must hold");
     if (!HoldsSetupProgram(release))
         Warn("the release folder " + options.directory + " holds no " + kSetupProgram +
              ", which clients open once they have installed the release: they open the one installed before, "

@@ -74,6 +74,9 @@ UINT GetWindowsDirectoryA(LPSTR out, UINT size);
 // $TMPDIR, else /tmp; always with a trailing separator.
 DWORD GetTempPathA(DWORD size, LPSTR out);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR out);
+// Linux: only the program's own file (module NULL), from /proc/self/exe;
+// 0 when it does not fit `size` bytes with its terminating zero.
+DWORD GetModuleFileNameA(HINSTANCE module, LPSTR out, DWORD size);
 BOOL SetCurrentDirectoryA(LPCSTR path);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 void Sleep(DWORD milliseconds);

@@ -1,11 +1,15 @@
 // FileView on Linux: file_ holds a read-only file descriptor, -1 while
-// closed; a view is an mmap of the pages that hold the bytes asked for.
+// closed; a view is the bytes read into a buffer of the view's own (view_,
+// viewLength_ bytes), kept for the next view. Read rather than mapped: a
+// mapped page that someone cuts from the file meanwhile raises SIGBUS when
+// it is touched, where a read simply comes back short.
 #include "FileView.h"
 
 #include "native_path.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,34 +34,39 @@ std::optional<uint64_t> FileView::Length() const
 
 const char* FileView::Bytes(uint64_t offset, size_t length)
 {
-    Unmap();
     if (file_ < 0 || length == 0)
         return nullptr;
-    static const uint64_t pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset / pageSize * pageSize;
-    const size_t lead = static_cast<size_t>(offset - start);
-    // Populated at once: one call maps every page of the view, where faults
-    // would map a few at a time.
-    void* mapped = ::mmap(nullptr, lead + length, PROT_READ, MAP_SHARED | MAP_POPULATE, static_cast<int>(file_),
-                          static_cast<off_t>(start));
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    mapped_ = mapped;
-    mappedLength_ = lead + length;
-    return static_cast<const char*>(mapped) + lead;
+    if (length > viewLength_) {
+        Release();
+        view_ = std::malloc(length);
+        if (view_ == nullptr)
+            return nullptr;
+        viewLength_ = length;
+    }
+    char* const buffer = static_cast<char*>(view_);
+    for (size_t done = 0; done < length;) {
+        const ssize_t got = ::pread(static_cast<int>(file_), buffer + done, length - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A failed read, or the end of a file that is shorter now.
+        if (got <= 0)
+            return nullptr;
+        done += static_cast<size_t>(got);
+    }
+    return buffer;
 }
 
-void FileView::Unmap()
+void FileView::Release()
 {
-    if (mapped_ != nullptr)
-        ::munmap(mapped_, mappedLength_);
-    mapped_ = nullptr;
-    mappedLength_ = 0;
+    std::free(view_);
+    view_ = nullptr;
+    viewLength_ = 0;
 }
 
 void FileView::Close()
 {
-    Unmap();
+    Release();
     if (file_ >= 0)
         ::close(static_cast<int>(file_));
     file_ = -1;

@@ -97,6 +97,18 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR out)
     return CopyPathOut(buffer.data(), out, size);
 }
 
+DWORD GetModuleFileNameA(HINSTANCE module, LPSTR out, DWORD size)
+{
+    std::vector<char> buffer(4096);
+    const ssize_t length = module == nullptr ? ::readlink("/proc/self/exe", buffer.data(), buffer.size()) : -1;
+    if (length < 0 || static_cast<size_t>(length) >= buffer.size()) {
+        SetLastErrorCode(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::string path(buffer.data(), static_cast<size_t>(length));
+    return path.size() + 1 > size ? 0 : CopyPathOut(path, out, size);
+}
+
 BOOL SetCurrentDirectoryA(LPCSTR path)
 {
     if (!path || ::chdir(NativePath(path).c_str()) != 0) {

@@ -1,7 +1,10 @@
 // FileView on Windows: file_ holds a HANDLE opened for reading beside the
 // writer's (CFile shares reading), INVALID_HANDLE_VALUE while closed. Each
-// view comes from a mapping of the file as long as it is then, so that a
-// file still growing can be mapped up to what is stored.
+// view (view_, viewLength_ bytes) comes from a mapping of the file as long
+// as it is then, so that a file still growing can be mapped up to what is
+// stored. Windows refuses to cut a file while a view of it is mapped, and a
+// view past the end of a file cut before it is refused, so a view never
+// shows bytes that are gone.
 #include "FileView.h"
 
 #include "win32_api.h"
@@ -38,7 +41,7 @@ std::optional<uint64_t> FileView::Length() const
 
 const char* FileView::Bytes(uint64_t offset, size_t length)
 {
-    Unmap();
+    Release();
     if (file_ == kClosed || length == 0)
         return nullptr;
     SYSTEM_INFO system;
@@ -55,22 +58,22 @@ const char* FileView::Bytes(uint64_t offset, size_t length)
     CloseHandle(mapping);
     if (mapped == nullptr)
         return nullptr;
-    mapped_ = mapped;
-    mappedLength_ = lead + length;
+    view_ = mapped;
+    viewLength_ = lead + length;
     return static_cast<const char*>(mapped) + lead;
 }
 
-void FileView::Unmap()
+void FileView::Release()
 {
-    if (mapped_ != nullptr)
-        UnmapViewOfFile(mapped_);
-    mapped_ = nullptr;
-    mappedLength_ = 0;
+    if (view_ != nullptr)
+        UnmapViewOfFile(view_);
+    view_ = nullptr;
+    viewLength_ = 0;
 }
 
 void FileView::Close()
 {
-    Unmap();
+    Release();
     if (file_ != kClosed)
         CloseHandle(Handle(file_));
     file_ = kClosed;

@@ -13,6 +13,7 @@
 #include "SmallReleaseFixture.h"
 #include "TempDir.h"
 #include "resource.h"
+#include "update_list/SigningKey.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ TEST_F(ChangedFiles, AFileAlreadyInPlaceIsNotFetched)
     EXPECT_EQ(WhatIsInstalled(), e2e::InstallState::NewFiles);
 }
 
+// Only a list the publisher signed removes: the program built without a key
+// installs the same release and removes nothing.
 TEST_F(ChangedFiles, ACompleteReleaseRemovesWhatItNoLongerNamesOrIsUndoneWhole)
 {
     NewInstallationOfTheOldFiles();
@@ -64,19 +67,27 @@ TEST_F(ChangedFiles, ACompleteReleaseRemovesWhatItNoLongerNamesOrIsUndoneWhole)
     release_server::Release release = release_server::LoadRelease(next.path().string(), "2.2.0.0", server.Url(""));
     release.complete = true;
     release_server::ServeRelease(server, release, {});
+    EXPECT_EQ(RunAndClose(), kDoneStatus);
+    EXPECT_EQ(InstalledNames(), (std::vector<std::string>{kFirstName, kSecondName, kNewName, "plugin.dll"}));
+    EXPECT_NE(RunLog().find("does not follow: no file is removed"), std::string::npos);
+    testsupport::WriteFile(BesideTheRecord("TAVROUpdate.ini"), std::string("[Version]\r\nVer=") + kNewVersion + "\r\n");
+
+    const update_list::SigningKey publisher =
+        update_list::SigningKey::FromPemFile(e2e::WindowsPath(TAVRO_TEST_PUBLISHER_PEM));
+    release_server::ServeRelease(server, release, {[&](const std::string& bytes) { return publisher.Sign(bytes); }});
 
     // Held open as a running player holds its data: others may read and
     // write it, so the updater knows it for its own, but not move it.
     HANDLE held = CreateFileA(Installed(kNewName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(RunAndClose(), kCopyFailedStatus);
+    EXPECT_EQ(RunAndClose(TAVRO_E2E_UPDATER_SIGNED), kCopyFailedStatus);
     EXPECT_EQ(RecordedVersion(), kNewVersion);
     EXPECT_EQ(InstalledNames(), (std::vector<std::string>{kFirstName, kSecondName, kNewName, "plugin.dll"}));
     EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});
     CloseHandle(held);
 
-    EXPECT_EQ(RunAndClose(), kDoneStatus);
+    EXPECT_EQ(RunAndClose(TAVRO_E2E_UPDATER_SIGNED), kDoneStatus);
     EXPECT_EQ(RecordedVersion(), "2.2.0.0");
     EXPECT_EQ(InstalledNames(), (std::vector<std::string>{kFirstName, kSecondName, "plugin.dll"}));
     EXPECT_EQ(LeftFilesOfOurs(), std::vector<std::string>{});

@@ -125,6 +125,40 @@ TEST_F(KilledAtEveryStep, TheNextStartLeavesTheOldOrTheNewFilesAndTheUpdateThenC
         << "a kill after one that finished the installation undid it";
 }
 
+// The record and the journals are one place for the machine, the install
+// directory wherever the program starts: a start from another directory
+// after a cut at any move of the switch, or once the record is written,
+// changes nothing, and the start in the install directory then recovers.
+TEST_F(KilledAtEveryStep, AStartElsewhereAfterACutLeavesTheInstallationToItsOwnStart)
+{
+    NewInstallationOfTheOldFiles();
+    const Operations operations = LogAnInstallation();
+    const size_t first = operations.beforeTheDialog + 1;
+    const std::string record = "\\TAVROUpdate.ini";
+    std::vector<size_t> steps;
+    for (size_t i = 0; i < operations.ofTheInstallation.size(); ++i) {
+        const std::string& logged = operations.ofTheInstallation[i];
+        const bool flushesTheRecord = logged.rfind("FlushFile ", 0) == 0 && logged.size() >= record.size() &&
+                                      logged.compare(logged.size() - record.size(), record.size(), record) == 0;
+        if (logged.rfind("MoveReplacing ", 0) == 0 || flushesTheRecord)
+            steps.push_back(first + i);
+    }
+    ASSERT_GT(steps.size(), 6u);
+
+    const testsupport::TempDir elsewhere;
+    for (const size_t step : steps) {
+        SCOPED_TRACE(describe(step, operations.ofTheInstallation, first));
+        CutOffAnInstallationAt(step);
+        const std::vector<std::string> beside = NamesBesideTheRecord();
+        const std::vector<std::string> installed = InstalledNames();
+        EXPECT_TRUE(CloseProgram(StartProgram(TAVRO_E2E_UPDATER, elsewhere.path().string())));
+        EXPECT_EQ(NamesBesideTheRecord(), beside);
+        EXPECT_EQ(InstalledNames(), installed);
+        const DialogProbe next = StartProgram();
+        CheckTheUpdateCompletes(next, CheckWhatTheStartLeft(next));
+    }
+}
+
 // A start that recovers, ended at each operation of its recovery, and the
 // start after it: that one finishes what the first began.
 TEST_F(KilledAtEveryStep, ARecoveryEndedOnTheWayIsTakenAgainAtTheNextStart)

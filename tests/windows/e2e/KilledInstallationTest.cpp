@@ -91,8 +91,8 @@ TEST_F(KilledInstallation, TheNextStartUndoesOrFinishesWhatTheHookCutOff)
             EXPECT_EQ(InstalledNames(), std::vector<std::string>{"TAVROPlayer.dat"});
             EXPECT_EQ(ReadFile(Installed("TAVROPlayer.dat")), "the old player's data");
         }
-        EXPECT_FALSE(testsupport::Exists(BesideTheRecord("TAVROUpdate.journal")));
-        EXPECT_FALSE(testsupport::Exists(BesideTheRecord("TAVROUpdate.journal.new")));
+        for (const std::string& name : NamesBesideTheRecord())
+            EXPECT_EQ(name.find(".journal"), std::string::npos) << name;
         EXPECT_TRUE(CloseProgram(next));
     }
 }

@@ -6,6 +6,7 @@
 // release installs nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -147,7 +148,10 @@ TEST_F(UnswitchableFile, AProgramFileInUseIsMovedAsideAndRemovedAtALaterStart)
     // The old file stays while the player runs from it, and the journal
     // that names it for removal.
     EXPECT_EQ(InstalledNames(), (std::vector<std::string>{"TAVROPlayer.exe", "TAVROPlayer.exe.tavro-old"}));
-    EXPECT_TRUE(testsupport::Exists(BesideTheRecord("TAVROUpdate.journal")));
+    const std::vector<std::string> beside = NamesBesideTheRecord();
+    EXPECT_EQ(std::count_if(beside.begin(), beside.end(),
+                            [](const std::string& name) { return name.size() > 8 && name.substr(name.size() - 8) == ".journal"; }),
+              1);
     EXPECT_TRUE(CloseProgram(dialog));
 
     // A later release, while the backup's name is still taken, installs

@@ -56,10 +56,11 @@ release_server::Release UpdaterFixture::ServeRelease(const std::string& director
     return release;
 }
 
-DialogProbe UpdaterFixture::StartProgram(const std::string& program)
+DialogProbe UpdaterFixture::StartProgram(const std::string& program, const std::string& directory)
 {
     program_.reset();
-    program_ = std::make_unique<UpdaterProcess>(WindowsPath(program), install_->path().string());
+    program_ = std::make_unique<UpdaterProcess>(WindowsPath(program),
+                                                directory.empty() ? install_->path().string() : directory);
     HWND dialog = program_->WaitForDialog(kTitle, kDialogTimeoutMs);
     if (dialog == nullptr)
         throw std::runtime_error("the dialog did not come up");
@@ -122,9 +123,9 @@ bool UpdaterFixture::WaitForInstalled(const std::string& name) const
     return waitUntil(kRunTimeoutMs, [&] { return testsupport::Exists(Installed(name)); });
 }
 
-std::string UpdaterFixture::RunAndClose()
+std::string UpdaterFixture::RunAndClose(const std::string& program)
 {
-    const DialogProbe dialog = StartProgram();
+    const DialogProbe dialog = StartProgram(program);
     EXPECT_TRUE(ClickStartAndWaitForTheEnd(dialog));
     const std::string status = dialog.Text(IDC_STATUS);
     EXPECT_TRUE(CloseProgram(dialog));
@@ -148,5 +149,15 @@ std::string UpdaterFixture::RecordedVersion() const
 }
 
 std::string UpdaterFixture::BesideTheRecord(const std::string& name) const { return *record_ / name; }
+
+std::vector<std::string> UpdaterFixture::NamesBesideTheRecord() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(record_->path()))
+        if (entry.path().filename().string().rfind("TAVROUpdate", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace e2e

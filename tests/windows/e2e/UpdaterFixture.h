@@ -44,7 +44,8 @@ protected:
     // Starts the program (the build at `program`) in the install directory
     // and waits for its dialog; throws std::runtime_error when none comes
     // up. A program still running from an earlier start is killed first.
-    DialogProbe StartProgram(const std::string& program = TAVRO_E2E_UPDATER);
+    // `directory`: started there instead of the install directory.
+    DialogProbe StartProgram(const std::string& program = TAVRO_E2E_UPDATER, const std::string& directory = "");
     // Clicks Start and waits until the run has ended: Close, disabled from
     // the click on, is enabled again. False when that took too long.
     bool ClickStartAndWaitForTheEnd(const DialogProbe& dialog);
@@ -56,7 +57,7 @@ protected:
     bool CloseProgram(const DialogProbe& dialog);
     // A whole run: the program started, Start clicked, the end waited for
     // and Close clicked; the status line's last text.
-    std::string RunAndClose();
+    std::string RunAndClose(const std::string& program = TAVRO_E2E_UPDATER);
     // The temporary directory the program sees, ending with a separator,
     // and the log of its last run there.
     static std::string TemporaryDirectory();
@@ -82,6 +83,9 @@ protected:
     std::string RecordedVersion() const;
     // `name` in the record's directory.
     std::string BesideTheRecord(const std::string& name) const;
+    // The program's files in the record's directory ("TAVROUpdate..."),
+    // sorted: the record, the manifest, each install directory's journal.
+    std::vector<std::string> NamesBesideTheRecord() const;
 
     httpfixture::Server server;
 

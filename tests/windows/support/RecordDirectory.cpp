@@ -13,12 +13,18 @@ std::string windowsDirectory()
     return directory;
 }
 
-// The program's own files there: the record, the journals, the manifests.
+// The program's own files there: the record, the log, each install
+// directory's journals and new manifest, the manifest.
 void removeProgramFiles(const RecordDirectory& directory)
 {
-    for (const char* name : {"TAVROUpdate.ini", "TAVROUpdate.journal", "TAVROUpdate.journal.new",
-                             "TAVROUpdate.journal.rejected", "TAVROUpdate.manifest", "TAVROUpdate.manifest.new"})
-        DeleteFileA((directory / name).c_str());
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory / "TAVROUpdate*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileA((directory / found.cFileName).c_str());
+    while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 }  // namespace
