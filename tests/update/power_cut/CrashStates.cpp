@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 #include <unordered_set>
@@ -229,20 +229,15 @@ std::vector<size_t> coveringSyncs(const std::vector<Op>& ops, Rules rules)
 using Choice = std::vector<bool>;  // over the uncovered changes of names, in order
 
 // `choice` with every change it keeps joined by the earlier changes of the
-// same names, which a file system keeps in order.
+// same names, which a file system keeps in order. Going from the last
+// change back, a change joined is visited after the one that joined it.
 Choice closed(Choice choice, const std::vector<size_t>& open, const std::vector<Op>& ops)
 {
     for (size_t b = open.size(); b-- > 0;)
         if (choice[b])
             for (size_t a = 0; a < b; ++a)
-                if (!choice[a] && sharesName(ops[open[a]], ops[open[b]]))
+                if (sharesName(ops[open[a]], ops[open[b]]))
                     choice[a] = true;
-    // Joining may have added changes that need earlier ones in turn.
-    for (size_t b = open.size(); b-- > 0;)
-        if (choice[b])
-            for (size_t a = 0; a < b; ++a)
-                if (!choice[a] && sharesName(ops[open[a]], ops[open[b]]))
-                    return closed(choice, open, ops);
     return choice;
 }
 

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -59,8 +58,8 @@ enum class Rules {
     WindowsNtfs,
 };
 
-// The record as the Windows installation's calls would make it, for the
-// same installation: each move write-through, a copy placed beside its
+// The record of `calls`, made on `before`, as the Windows installation's
+// calls would make it for the same installation: each move write-through, a copy placed beside its
 // target (a Linux rename to NAME.tavro-new) made as bytes written and
 // flushed, leaving its source, the directory and file-system syncs gone,
 // and the version record ("TAVROUpdate.ini") rewritten in place, not
