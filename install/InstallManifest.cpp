@@ -76,7 +76,9 @@ bool CommitNewManifest(const CString& directory)
 
 void RemoveNewManifest(const CString& directory)
 {
+    // On disk before the journal goes, which a power cut could otherwise
+    // keep gone with the new manifest still there.
     const CString newManifest = newManifestPath(directory);
-    if (durable::KindOf(newManifest) == durable::PathKind::File)
-        durable::RemoveFile(newManifest);
+    if (durable::KindOf(newManifest) == durable::PathKind::File && durable::RemoveFile(newManifest))
+        durable::MakeMovesDurable(VersionRecordDirectory());
 }

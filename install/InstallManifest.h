@@ -39,5 +39,5 @@ bool WriteNewManifest(const CString& directory, const std::vector<ManifestFile>&
 // Puts the new manifest of `directory` in the manifest's place, on disk;
 // true when there is none (it is in place already).
 bool CommitNewManifest(const CString& directory);
-// Removes the new manifest of `directory`, if there is one.
+// Removes the new manifest of `directory`, if there is one, on disk.
 void RemoveNewManifest(const CString& directory);

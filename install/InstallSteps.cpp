@@ -142,9 +142,19 @@ bool LeftoversAreOurs(const Journal& journal)
 bool Settle(Journal& journal)
 {
     std::vector<JournalLeftover> remaining;
+    bool removed = false;
     for (const JournalLeftover& leftover : journal.leftovers)
-        if (durable::IdentityOf(leftover.path) == leftover.identity && !durable::RemoveFile(leftover.path))
-            remaining.push_back(leftover);
+        if (durable::IdentityOf(leftover.path) == leftover.identity) {
+            if (durable::RemoveFile(leftover.path))
+                removed = true;
+            else
+                remaining.push_back(leftover);
+        }
+    // The removals reach the disk before the journal that names them
+    // changes: a power cut could otherwise keep a backup that no journal
+    // names, whose name the next installation's plan finds taken.
+    if (removed && !durable::MakeMovesDurable(journal.directory))
+        return false;
     Journal settled = journal;
     settled.state = JournalState::Cleanup;
     settled.files.clear();
