@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "TransferLimits.h"
+#include "TransferWatchdog.h"
 
 #include <cstring>
 
@@ -30,52 +31,83 @@ Announced AnnouncedLength(HINTERNET request, unsigned long long& length)
     }
 }
 
-// Fails a transfer once a whole window brings less than the minimum.
-class SpeedCheck {
-public:
-    SpeedCheck() : speed_(CurrentMinimumSpeed()), windowStart_(timeGetTime()) {}
-
-    // Counts `count` bytes just read; false when the window they close was
-    // too slow.
-    bool Keeps(DWORD count)
-    {
-        windowBytes_ += count;
-        const DWORD now = timeGetTime();
-        // Unsigned, so the counter's wrap does not matter.
-        if (now - windowStart_ < speed_.windowMs)
-            return true;
-        if (windowBytes_ < speed_.minBytes)
-            return false;
-        windowStart_ = now;
-        windowBytes_ = 0;
-        return true;
-    }
-
-private:
-    const MinimumSpeed speed_;
-    DWORD windowStart_;
-    unsigned long long windowBytes_ = 0;
-};
-
-bool IsHttps(const char* url)
+bool IsHttps(const std::string& url)
 {
     const char scheme[] = "https:";
+    if (url.size() < sizeof scheme - 1)
+        return false;
     for (size_t i = 0; i + 1 < sizeof scheme; ++i)
-        if (url[i] == '\0' || (url[i] | 0x20) != scheme[i])
+        if ((url[i] | 0x20) != scheme[i])
             return false;
     return true;
 }
 
-// Whether a request made over https was answered over https. WinInet may
-// follow a server's redirect to plain http (Wine's does, and so does
-// libcurl), and such an answer anyone on the way could have written.
-bool KeptHttps(const CString& url, HINTERNET request)
+std::string Lowered(std::string text)
 {
-    if (!IsHttps(url))
-        return true;
-    char answeredFrom[2084] = {};  // INTERNET_MAX_URL_LENGTH
-    DWORD size = sizeof answeredFrom;
-    return InternetQueryOptionA(request, INTERNET_OPTION_URL, answeredFrom, &size) && IsHttps(answeredFrom);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A header of the response as text, or empty when it has none; `present`
+// tells the two apart.
+std::string Field(HINTERNET request, DWORD query, bool* present = nullptr)
+{
+    char text[2084] = {};  // INTERNET_MAX_URL_LENGTH, for a Location
+    DWORD size = sizeof text;
+    const bool found = HttpQueryInfoA(request, query, text, &size, nullptr) != FALSE;
+    if (present != nullptr)
+        *present = found;
+    return found ? std::string(text) : std::string();
+}
+
+// What the platform said of the call that just failed.
+void NoteError(TransferReport& report)
+{
+    report.error = GetLastError();
+    if (report.error != ERROR_INTERNET_EXTENDED_ERROR)
+        return;
+    DWORD code = 0;
+    char text[512] = {};
+    DWORD size = sizeof text - 1;
+    if (InternetGetLastResponseInfoA(&code, text, &size)) {
+        report.detail = text;
+        while (!report.detail.empty() && (report.detail.back() == '\n' || report.detail.back() == '\r'))
+            report.detail.pop_back();
+    }
+}
+
+bool IsRedirect(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// `location` against `base`, as a browser reads it; empty when it does not
+// make a URL.
+std::string Resolved(const std::string& base, const std::string& location)
+{
+    char url[2084] = {};
+    DWORD size = sizeof url;
+    if (!InternetCombineUrlA(base.c_str(), location.c_str(), url, &size, ICU_NO_ENCODE))
+        return std::string();
+    return url;
+}
+
+// How the platform gives the body: as sent, or decoded from the encoding
+// the response names (the session asks it to decode, OpenInternetSession).
+enum class Coding { AsSent, Decoded, Unknown };
+
+Coding CodingOf(HINTERNET request, std::string& name)
+{
+    bool present = false;
+    name = Field(request, HTTP_QUERY_CONTENT_ENCODING, &present);
+    const std::string lowered = Lowered(name);
+    if (!present || lowered.empty() || lowered == "identity")
+        return Coding::AsSent;
+    if (lowered == "gzip" || lowered == "x-gzip" || lowered == "deflate")
+        return Coding::Decoded;
+    return Coding::Unknown;
 }
 
 }  // namespace
@@ -84,40 +116,80 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferRep
                               const std::string& extraHeaders)
 {
     const std::string headers = "Accept: */*\r\n" + extraHeaders + "\r\n";
-    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
-    HINTERNET request =
-        InternetOpenUrlA(session, url, headers.c_str(), static_cast<DWORD>(headers.size()), flags, 0);
-    if (request == NULL)
-        return NULL;
-    if (!KeptHttps(url, request)) {
-        InternetCloseHandle(request);
-        return NULL;
-    }
-
-    // Only http and https URLs open, and those always carry a status; a
-    // status that cannot be read is taken as a failure rather than guessed.
-    DWORD status = 0;
-    DWORD length = sizeof status;
-    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, NULL) ||
-        status >= 400) {
+    // Redirects are followed here rather than by the platform, so that each
+    // is bounded and logged, and none leads from https to http: Wine's
+    // WinInet follows a loop for ever, and follows https to http.
+    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                        INTERNET_FLAG_NO_AUTO_REDIRECT;
+    std::string asked(url);
+    for (int hop = 0;; ++hop) {
+        report.url = asked;
+        report.status = 0;
+        HINTERNET request =
+            InternetOpenUrlA(session, asked.c_str(), headers.c_str(), static_cast<DWORD>(headers.size()), flags, 0);
+        if (request == NULL) {
+            NoteError(report);
+            report.end = TransferReport::End::NoResponse;
+            return NULL;
+        }
+        // Only http and https URLs open, and those always carry a status; a
+        // status that cannot be read is taken as a failure rather than guessed.
+        DWORD status = 0;
+        DWORD length = sizeof status;
+        if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, NULL)) {
+            NoteError(report);
+            report.end = TransferReport::End::NoResponse;
+            InternetCloseHandle(request);
+            return NULL;
+        }
         report.status = status;
-        report.end = status >= 400 ? TransferReport::End::ErrorStatus : TransferReport::End::NoResponse;
+        if (status >= 400) {
+            report.end = TransferReport::End::ErrorStatus;
+            InternetCloseHandle(request);
+            return NULL;
+        }
+        bool located = false;
+        const std::string location = Field(request, HTTP_QUERY_LOCATION, &located);
+        // A redirect without a place to go is an answer like any other.
+        if (!IsRedirect(status) || !located)
+            return request;
         InternetCloseHandle(request);
-        return NULL;
+        const std::string next = Resolved(asked, location);
+        report.redirects.push_back({asked, status, next.empty() ? location : next});
+        if (next.empty()) {
+            report.error = ERROR_HTTP_REDIRECT_FAILED;
+            report.end = TransferReport::End::NoResponse;
+            return NULL;
+        }
+        if (IsHttps(asked) && !IsHttps(next)) {
+            report.end = TransferReport::End::RedirectToHttp;
+            return NULL;
+        }
+        if (hop == kMaxRedirects) {
+            report.end = TransferReport::End::TooManyRedirects;
+            return NULL;
+        }
+        asked = next;
     }
-    report.status = status;
-    return request;
 }
 
-bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& sink, TransferReport& report)
+bool ReadBody(HINTERNET& request, unsigned long long maxBytes, const BodySink& sink, TransferReport& report)
 {
     using End = TransferReport::End;
     const auto fail = [&report](End end) {
         report.end = end;
         return false;
     };
+    std::string encoding;
+    const Coding coding = CodingOf(request, encoding);
+    if (coding == Coding::Unknown) {
+        report.detail = encoding;
+        return fail(End::UnknownEncoding);
+    }
+    // An encoded body's announced length is that of its encoding, which
+    // the platform checks as it decodes; the limit holds for the decoded.
     unsigned long long announced = 0;
-    const Announced kind = AnnouncedLength(request, announced);
+    const Announced kind = coding == Coding::AsSent ? AnnouncedLength(request, announced) : Announced::Nothing;
     if (kind == Announced::Unusable)
         return fail(End::LengthInDoubt);
     if (kind == Announced::Length && announced > maxBytes)
@@ -127,36 +199,49 @@ bool ReadBody(HINTERNET request, unsigned long long maxBytes, const BodySink& si
     // this size, taken and given back for every file, had the allocator
     // hand its pages back and fault them in again.
     char buffer[kTransferBufferSize] = {};
-    SpeedCheck speed;
     unsigned long long& received = report.bytes;
+    TransferWatchdog watchdog(request);
+    // What ended the transfer: the watchdog's verdict, when it closed the
+    // handle under a read, else `end`.
+    const auto ended = [&](End end) {
+        const End verdict = watchdog.Stop();
+        if (verdict == End::Complete)
+            return end;
+        request = NULL;
+        report.error = 0;
+        return verdict;
+    };
     for (;;) {
         // A read waits until it has all it asked for, so it asks for what
-        // has arrived: a trickling server cannot hold one read for hours,
-        // out of the speed check's reach.
+        // has arrived: a trickling server cannot hold one read for hours.
         DWORD available = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0))
-            return fail(End::ReadFailed);
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
+            NoteError(report);
+            return fail(ended(End::ReadFailed));
+        }
         const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
         DWORD count = 0;
-        if (!InternetReadFile(request, buffer, ask, &count))
-            return fail(End::ReadFailed);
+        if (!InternetReadFile(request, buffer, ask, &count)) {
+            NoteError(report);
+            return fail(ended(End::ReadFailed));
+        }
         if (count == 0) {
-            if (kind == Announced::Length && received != announced)
-                return fail(End::WrongLength);
+            const End end = ended(kind == Announced::Length && received != announced ? End::WrongLength : End::Complete);
+            if (end != End::Complete)
+                return fail(end);
             report.end = End::Complete;
             return true;
         }
+        watchdog.Arrived(count);
         received += count;
         if (received > maxBytes)
-            return fail(End::TooLong);
+            return fail(ended(End::TooLong));
         if (!sink(buffer, count))
-            return fail(End::NotStored);
-        if (!speed.Keeps(count))
-            return fail(End::TooSlow);
+            return fail(ended(End::NotStored));
     }
 }
 
-bool ReceiveIntoFile(HINTERNET request, unsigned long long maxBytes, CFile& file, const CString& path,
+bool ReceiveIntoFile(HINTERNET& request, unsigned long long maxBytes, CFile& file, const CString& path,
                      unsigned long long kept, BodyCheck& check, TransferReport& report)
 {
     unsigned long long written = kept;

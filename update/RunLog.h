@@ -54,7 +54,9 @@ public:
 
     void Line(std::initializer_list<LogPart> parts);
     // `GET "url": status 200, 1234 bytes, 56 ms` and how it failed, or
-    // `GET "url": no response, 56 ms`.
+    // `GET "url": no response (why), 56 ms` (TransferCauses.h); before it,
+    // `GET "url": status 302, redirected to "url"` for each redirect
+    // followed. The last line names the URL the response came from.
     void Request(const CString& url, const TransferReport& report);
     // The last line, `end: OUTCOME: WHY (after N ms)`; the log is closed.
     void End(const char* outcome, std::initializer_list<LogPart> why);
