@@ -4,6 +4,9 @@
 
 namespace {
 
+// ERROR_INTERNET_DECODING_FAILED, which mingw-w64's headers lack.
+constexpr DWORD kDecodingFailed = 12175;
+
 struct ErrorWords {
     DWORD code;
     const char* words;
@@ -36,6 +39,7 @@ const ErrorWords kErrors[] = {
     {ERROR_HTTP_INVALID_SERVER_RESPONSE, "the server's answer is not an HTTP response"},
     {ERROR_HTTP_INVALID_HEADER, "a header of the response is not valid"},
     {ERROR_HTTP_REDIRECT_FAILED, "a redirect could not be followed"},
+    {kDecodingFailed, "the body's encoding could not be decoded"},
     {ERROR_INTERNET_PROXY_SERVER_UNREACHABLE, "the proxy could not be reached"},
     {ERROR_INTERNET_BAD_AUTO_PROXY_SCRIPT, "the proxy's configuration script failed"},
     {ERROR_INTERNET_UNABLE_TO_DOWNLOAD_SCRIPT, "the proxy's configuration script could not be fetched"},

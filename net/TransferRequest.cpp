@@ -5,10 +5,15 @@
 #include "TransferWatchdog.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
 enum class Announced { Nothing, Length, Unusable };
+
+// Header lines are asked for by name (HTTP_QUERY_CUSTOM), not by number:
+// Wine's WinInet, once it decodes a body and drops the Content-Encoding and
+// Content-Length lines, answers a query by number with another line.
 
 // The body's length as the response announced it. Every Content-Length line
 // must give the same plain number: a length that the platform may have read
@@ -17,10 +22,10 @@ Announced AnnouncedLength(HINTERNET request, unsigned long long& length)
 {
     Announced announced = Announced::Nothing;
     for (DWORD index = 0;;) {
-        char text[32] = {};
+        char text[32] = "Content-Length";
         DWORD size = sizeof text;
         const DWORD asked = index;
-        if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index))
+        if (!HttpQueryInfoA(request, HTTP_QUERY_CUSTOM, text, &size, &index))
             // Either no more lines, or one too long for any real length.
             return size > sizeof text ? Announced::Unusable : announced;
         const std::optional<uint64_t> value = ParseDecimal(text);
@@ -50,32 +55,35 @@ std::string Lowered(std::string text)
     return text;
 }
 
-// A header of the response as text, or empty when it has none; `present`
-// tells the two apart.
-std::string Field(HINTERNET request, DWORD query, bool* present = nullptr)
+// The response's header line `name` as text, or empty when it has none;
+// `present` tells the two apart.
+std::string Field(HINTERNET request, const char* name, bool* present = nullptr)
 {
     char text[2084] = {};  // INTERNET_MAX_URL_LENGTH, for a Location
+    std::strncpy(text, name, sizeof text - 1);
     DWORD size = sizeof text;
-    const bool found = HttpQueryInfoA(request, query, text, &size, nullptr) != FALSE;
+    const bool found = HttpQueryInfoA(request, HTTP_QUERY_CUSTOM, text, &size, nullptr) != FALSE;
     if (present != nullptr)
         *present = found;
     return found ? std::string(text) : std::string();
 }
 
-// What the platform said of the call that just failed.
-void NoteError(TransferReport& report)
+// What the platform said of the call that just failed, on the thread
+// that made it: its error, and the text of an extended one.
+DWORD LastError(std::string& text)
 {
-    report.error = GetLastError();
-    if (report.error != ERROR_INTERNET_EXTENDED_ERROR)
-        return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNET_EXTENDED_ERROR)
+        return error;
     DWORD code = 0;
-    char text[512] = {};
-    DWORD size = sizeof text - 1;
-    if (InternetGetLastResponseInfoA(&code, text, &size)) {
-        report.detail = text;
-        while (!report.detail.empty() && (report.detail.back() == '\n' || report.detail.back() == '\r'))
-            report.detail.pop_back();
+    char info[512] = {};
+    DWORD size = sizeof info - 1;
+    if (InternetGetLastResponseInfoA(&code, info, &size)) {
+        text = info;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
     }
+    return error;
 }
 
 bool IsRedirect(DWORD status)
@@ -101,7 +109,7 @@ enum class Coding { AsSent, Decoded, Unknown };
 Coding CodingOf(HINTERNET request, std::string& name)
 {
     bool present = false;
-    name = Field(request, HTTP_QUERY_CONTENT_ENCODING, &present);
+    name = Field(request, "Content-Encoding", &present);
     const std::string lowered = Lowered(name);
     if (!present || lowered.empty() || lowered == "identity")
         return Coding::AsSent;
@@ -112,7 +120,7 @@ Coding CodingOf(HINTERNET request, std::string& name)
 
 }  // namespace
 
-HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report,
+HINTERNET OpenTransferRequest(HINTERNET& session, const CString& url, TransferReport& report,
                               const std::string& extraHeaders)
 {
     const std::string headers = "Accept: */*\r\n" + extraHeaders + "\r\n";
@@ -125,10 +133,29 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferRep
     for (int hop = 0;; ++hop) {
         report.url = asked;
         report.status = 0;
-        HINTERNET request =
-            InternetOpenUrlA(session, asked.c_str(), headers.c_str(), static_cast<DWORD>(headers.size()), flags, 0);
+        // Until the response's headers are in, only closing the session
+        // ends a request that hangs.
+        TransferWatchdog watchdog(session);
+        const char* unused = nullptr;
+        DWORD error = 0;
+        std::string errorText;
+        const std::optional<uintptr_t> opened = watchdog.Run(
+            [session, asked, headers, flags](char*, DWORD& number, std::string& text) {
+                HINTERNET request = InternetOpenUrlA(session, asked.c_str(), headers.c_str(),
+                                                     static_cast<DWORD>(headers.size()), flags, 0);
+                number = request == NULL ? LastError(text) : 0;
+                return reinterpret_cast<uintptr_t>(request);
+            },
+            unused, error, errorText);
+        if (!opened) {
+            session = NULL;
+            report.end = watchdog.Verdict();
+            return NULL;
+        }
+        HINTERNET request = reinterpret_cast<HINTERNET>(*opened);
         if (request == NULL) {
-            NoteError(report);
+            report.error = error;
+            report.detail = errorText;
             report.end = TransferReport::End::NoResponse;
             return NULL;
         }
@@ -137,7 +164,7 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferRep
         DWORD status = 0;
         DWORD length = sizeof status;
         if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, NULL)) {
-            NoteError(report);
+            report.error = LastError(report.detail);
             report.end = TransferReport::End::NoResponse;
             InternetCloseHandle(request);
             return NULL;
@@ -149,7 +176,7 @@ HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferRep
             return NULL;
         }
         bool located = false;
-        const std::string location = Field(request, HTTP_QUERY_LOCATION, &located);
+        const std::string location = Field(request, "Location", &located);
         // A redirect without a place to go is an answer like any other.
         if (!IsRedirect(status) || !located)
             return request;
@@ -195,49 +222,64 @@ bool ReadBody(HINTERNET& request, unsigned long long maxBytes, const BodySink& s
     if (kind == Announced::Length && announced > maxBytes)
         return fail(End::TooLong);
 
-    // Zeroed once, before the first read, and on the stack: a heap block
-    // this size, taken and given back for every file, had the allocator
-    // hand its pages back and fault them in again.
-    char buffer[kTransferBufferSize] = {};
     unsigned long long& received = report.bytes;
     TransferWatchdog watchdog(request);
-    // What ended the transfer: the watchdog's verdict, when it closed the
-    // handle under a read, else `end`.
-    const auto ended = [&](End end) {
-        const End verdict = watchdog.Stop();
-        if (verdict == End::Complete)
-            return end;
-        request = NULL;
-        report.error = 0;
-        return verdict;
+    const HINTERNET watched = request;
+    // The call's result, or FALSE with the watchdog's verdict once a bound
+    // ended the transfer: the handle is closed then.
+    End bound = End::Complete;
+    const auto call = [&](TransferWatchdog::Call blocking, const char*& bytes, DWORD& number) {
+        std::string text;
+        const std::optional<uintptr_t> result = watchdog.Run(std::move(blocking), bytes, number, text);
+        if (!result) {
+            bound = watchdog.Verdict();
+            request = NULL;
+            return false;
+        }
+        if (*result == 0) {
+            report.error = number;
+            report.detail = text;
+        }
+        return *result != 0;
     };
+    const auto failed = [&](End end) { return fail(bound != End::Complete ? bound : end); };
     for (;;) {
         // A read waits until it has all it asked for, so it asks for what
         // has arrived: a trickling server cannot hold one read for hours.
+        const char* bytes = nullptr;
         DWORD available = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
-            NoteError(report);
-            return fail(ended(End::ReadFailed));
-        }
+        if (!call(
+                [watched](char*, DWORD& number, std::string& text) {
+                    DWORD count = 0;
+                    const BOOL ok = InternetQueryDataAvailable(watched, &count, 0, 0);
+                    number = ok ? count : LastError(text);
+                    return static_cast<uintptr_t>(ok);
+                },
+                bytes, available))
+            return failed(End::ReadFailed);
         const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
         DWORD count = 0;
-        if (!InternetReadFile(request, buffer, ask, &count)) {
-            NoteError(report);
-            return fail(ended(End::ReadFailed));
-        }
+        if (!call(
+                [watched, ask](char* buffer, DWORD& number, std::string& text) {
+                    DWORD read = 0;
+                    const BOOL ok = InternetReadFile(watched, buffer, ask, &read);
+                    number = ok ? read : LastError(text);
+                    return static_cast<uintptr_t>(ok);
+                },
+                bytes, count))
+            return failed(End::ReadFailed);
         if (count == 0) {
-            const End end = ended(kind == Announced::Length && received != announced ? End::WrongLength : End::Complete);
-            if (end != End::Complete)
-                return fail(end);
+            if (kind == Announced::Length && received != announced)
+                return fail(End::WrongLength);
             report.end = End::Complete;
             return true;
         }
         watchdog.Arrived(count);
         received += count;
         if (received > maxBytes)
-            return fail(ended(End::TooLong));
-        if (!sink(buffer, count))
-            return fail(ended(End::NotStored));
+            return fail(End::TooLong);
+        if (!sink(bytes, count))
+            return fail(End::NotStored);
     }
 }
 

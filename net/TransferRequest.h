@@ -22,11 +22,13 @@ const char kAcceptGzip[] = "Accept-Encoding: gzip\r\n";
 // one. NULL when it cannot be opened, when an https request is redirected
 // to http (refused before the plain request goes out), after too many
 // redirects, or when the status is 400 or above (the error page is not the
-// resource); the session stays open either way. `report` gets each
+// resource); the session stays open either way, unless no response came
+// within the longest silence: then the watchdog closed it, and `session`
+// is NULL. `report` gets each
 // redirect, the URL and status of the last response, and the end and the
 // platform's error of a request that does not open.
 // `extraHeaders`: more request header lines, each ending in CR LF.
-HINTERNET OpenTransferRequest(HINTERNET session, const CString& url, TransferReport& report,
+HINTERNET OpenTransferRequest(HINTERNET& session, const CString& url, TransferReport& report,
                               const std::string& extraHeaders = std::string());
 
 // Where the body goes, a read's bytes at a time; false when it cannot take

@@ -71,10 +71,6 @@ const char* FieldName(DWORD infoLevel)
         return "Last-Modified";
     case HTTP_QUERY_ETAG:
         return "ETag";
-    case HTTP_QUERY_LOCATION:
-        return "Location";
-    case HTTP_QUERY_CONTENT_ENCODING:
-        return "Content-Encoding";
     default:
         return "Content-Range";
     }
@@ -186,9 +182,16 @@ BOOL HttpQueryInfoA(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bu
     case HTTP_QUERY_LAST_MODIFIED:
     case HTTP_QUERY_ETAG:
     case HTTP_QUERY_CONTENT_RANGE:
-    case HTTP_QUERY_LOCATION:
-    case HTTP_QUERY_CONTENT_ENCODING:
         if (const std::string* value = request->Field(FieldName(infoLevel & ~HTTP_QUERY_FLAG_NUMBER), line))
+            text = *value;
+        else
+            return Failed(ERROR_HTTP_HEADER_NOT_FOUND);
+        break;
+    case HTTP_QUERY_CUSTOM:
+        // The buffer holds the line's name, zero-terminated within it.
+        if (std::memchr(buffer, '\0', *bufferLength) == nullptr)
+            return Failed(ERROR_INVALID_PARAMETER);
+        if (const std::string* value = request->Field(static_cast<const char*>(buffer), line))
             text = *value;
         else
             return Failed(ERROR_HTTP_HEADER_NOT_FOUND);

@@ -119,13 +119,12 @@ int _mbscmp(const unsigned char* a, const unsigned char* b);
 #define INTERNET_OPTION_URL 34
 #define INTERNET_OPTION_HTTP_DECODING 65
 #define ICU_NO_ENCODE 0x20000000u
-#define HTTP_QUERY_CONTENT_ENCODING 29
-#define HTTP_QUERY_LOCATION 33
 #define HTTP_QUERY_CONTENT_LENGTH 5
 #define HTTP_QUERY_LAST_MODIFIED 11
 #define HTTP_QUERY_CONTENT_RANGE 53
 #define HTTP_QUERY_ETAG 54
 #define HTTP_QUERY_STATUS_CODE 19
+#define HTTP_QUERY_CUSTOM 65535
 #define HTTP_QUERY_FLAG_NUMBER 0x20000000u
 
 BOOL InternetGetConnectedState(LPDWORD flags, DWORD reserved);
@@ -174,6 +173,7 @@ BOOL InternetGetLastResponseInfoA(LPDWORD error, LPSTR buffer, LPDWORD bufferLen
 #define ERROR_INTERNET_UNABLE_TO_DOWNLOAD_SCRIPT 12167
 #define ERROR_INTERNET_SEC_INVALID_CERT 12169
 #define ERROR_INTERNET_SEC_CERT_REVOKED 12170
+#define ERROR_INTERNET_DECODING_FAILED 12175
 
 // ---- shell ------------------------------------------------------------------
 #define FO_MOVE 1
