@@ -10,12 +10,14 @@ namespace {
 
 thread_local std::string responseInfo;
 
-// OpenSSL's verdicts (X509_V_ERR_*) on a certificate chain.
-DWORD CertificateError(long verifyResult)
+// OpenSSL's verdicts (X509_V_ERR_*) on a certificate chain. libcurl
+// checks the host name itself, once the chain is good, and says so only in
+// its text.
+DWORD CertificateError(long verifyResult, const std::string& text)
 {
-    switch (verifyResult) {
-    case 0:  // the chain is good: libcurl's own check of the host name failed
+    if (text.find("host name") != std::string::npos)
         return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+    switch (verifyResult) {
     case 9:   // not yet valid
     case 10:  // expired
         return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
@@ -34,7 +36,7 @@ DWORD CertificateError(long verifyResult)
     }
 }
 
-DWORD ErrorOf(CURLcode result, long verifyResult, long osErrno)
+DWORD ErrorOf(CURLcode result, long verifyResult, long osErrno, const std::string& text)
 {
     switch (result) {
     case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
@@ -47,7 +49,7 @@ DWORD ErrorOf(CURLcode result, long verifyResult, long osErrno)
     case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
     case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
     case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
-    case CURLE_PEER_FAILED_VERIFICATION: return CertificateError(verifyResult);
+    case CURLE_PEER_FAILED_VERIFICATION: return CertificateError(verifyResult, text);
     case CURLE_SSL_CONNECT_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case CURLE_PROXY: return ERROR_INTERNET_INVALID_PROXY_REQUEST;
     case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_ABORTED;
@@ -63,7 +65,7 @@ DWORD ErrorOf(CURLcode result, long verifyResult, long osErrno)
 
 void ReportCurlFailure(CURLcode result, long verifyResult, long osErrno, const std::string& text)
 {
-    const DWORD code = ErrorOf(result, verifyResult, osErrno);
+    const DWORD code = ErrorOf(result, verifyResult, osErrno, text);
     responseInfo = "libcurl: " + std::string(curl_easy_strerror(result));
     if (!text.empty())
         responseInfo += ": " + text;
