@@ -136,17 +136,21 @@ HINTERNET OpenTransferRequest(HINTERNET& session, const CString& url, TransferRe
         // Until the response's headers are in, only closing the session
         // ends a request that hangs.
         TransferWatchdog watchdog(session);
-        const char* unused = nullptr;
         DWORD error = 0;
         std::string errorText;
-        const std::optional<uintptr_t> opened = watchdog.Run(
-            [session, asked, headers, flags](char*, DWORD& number, std::string& text) {
+        const std::optional<uintptr_t> opened =
+            watchdog.Run([&, session](char*, TransferWatchdog::Access& access) {
+                std::string text;
                 HINTERNET request = InternetOpenUrlA(session, asked.c_str(), headers.c_str(),
                                                      static_cast<DWORD>(headers.size()), flags, 0);
-                number = request == NULL ? LastError(text) : 0;
+                const DWORD failure = request == NULL ? LastError(text) : 0;
+                if (access.Enter()) {
+                    error = failure;
+                    errorText = text;
+                    access.Leave();
+                }
                 return reinterpret_cast<uintptr_t>(request);
-            },
-            unused, error, errorText);
+            });
         if (!opened) {
             session = NULL;
             report.end = watchdog.Verdict();
@@ -223,64 +227,64 @@ bool ReadBody(HINTERNET& request, unsigned long long maxBytes, const BodySink& s
         return fail(End::TooLong);
 
     unsigned long long& received = report.bytes;
-    TransferWatchdog watchdog(request);
     const HINTERNET watched = request;
-    // The call's result, or FALSE with the watchdog's verdict once a bound
-    // ended the transfer: the handle is closed then.
-    End bound = End::Complete;
-    const auto call = [&](TransferWatchdog::Call blocking, const char*& bytes, DWORD& number) {
-        std::string text;
-        const std::optional<uintptr_t> result = watchdog.Run(std::move(blocking), bytes, number, text);
-        if (!result) {
-            bound = watchdog.Verdict();
-            request = NULL;
-            return false;
+    TransferWatchdog watchdog(request);
+    // The reads, on the watchdog's thread. The report and the sink are
+    // touched only between Enter and Leave.
+    const std::optional<uintptr_t> ended = watchdog.Run([&, watched](char* buffer, TransferWatchdog::Access& access) {
+        const auto failed = [&](End end) {
+            std::string text;
+            const DWORD error = LastError(text);
+            if (access.Enter()) {
+                report.error = error;
+                report.detail = text;
+                access.Leave();
+            }
+            return static_cast<uintptr_t>(end);
+        };
+        for (;;) {
+            // A read waits until it has all it asked for, so it asks for
+            // what has arrived: a trickling server cannot hold one read for
+            // hours.
+            DWORD available = 0;
+            if (!InternetQueryDataAvailable(watched, &available, 0, 0))
+                return failed(End::ReadFailed);
+            const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
+            DWORD count = 0;
+            if (!InternetReadFile(watched, buffer, ask, &count))
+                return failed(End::ReadFailed);
+            if (count > 0)
+                access.Arrived(count);
+            if (!access.Enter())
+                return static_cast<uintptr_t>(End::NoResponse);
+            End end = End::Complete;
+            bool more = count > 0;
+            if (count == 0) {
+                if (kind == Announced::Length && received != announced)
+                    end = End::WrongLength;
+            } else if ((received += count) > maxBytes) {
+                end = End::TooLong;
+                more = false;
+            } else if (!sink(buffer, count)) {
+                end = End::NotStored;
+                more = false;
+            }
+            access.Leave();
+            if (!more)
+                return static_cast<uintptr_t>(end);
         }
-        if (*result == 0) {
-            report.error = number;
-            report.detail = text;
-        }
-        return *result != 0;
-    };
-    const auto failed = [&](End end) { return fail(bound != End::Complete ? bound : end); };
-    for (;;) {
-        // A read waits until it has all it asked for, so it asks for what
-        // has arrived: a trickling server cannot hold one read for hours.
-        const char* bytes = nullptr;
-        DWORD available = 0;
-        if (!call(
-                [watched](char*, DWORD& number, std::string& text) {
-                    DWORD count = 0;
-                    const BOOL ok = InternetQueryDataAvailable(watched, &count, 0, 0);
-                    number = ok ? count : LastError(text);
-                    return static_cast<uintptr_t>(ok);
-                },
-                bytes, available))
-            return failed(End::ReadFailed);
-        const DWORD ask = available > 0 && available < kTransferReadSize ? available : kTransferReadSize;
-        DWORD count = 0;
-        if (!call(
-                [watched, ask](char* buffer, DWORD& number, std::string& text) {
-                    DWORD read = 0;
-                    const BOOL ok = InternetReadFile(watched, buffer, ask, &read);
-                    number = ok ? read : LastError(text);
-                    return static_cast<uintptr_t>(ok);
-                },
-                bytes, count))
-            return failed(End::ReadFailed);
-        if (count == 0) {
-            if (kind == Announced::Length && received != announced)
-                return fail(End::WrongLength);
-            report.end = End::Complete;
-            return true;
-        }
-        watchdog.Arrived(count);
-        received += count;
-        if (received > maxBytes)
-            return fail(End::TooLong);
-        if (!sink(bytes, count))
-            return fail(End::NotStored);
+    });
+    if (!ended) {
+        request = NULL;
+        report.error = 0;
+        report.detail.clear();
+        return fail(watchdog.Verdict());
     }
+    const End end = static_cast<End>(*ended);
+    if (end != End::Complete)
+        return fail(end);
+    report.end = End::Complete;
+    return true;
 }
 
 bool ReceiveIntoFile(HINTERNET& request, unsigned long long maxBytes, CFile& file, const CString& path,

@@ -11,28 +11,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a call may go on after its handle was closed before the
+// How long a blocked call may go on after its handle was closed before the
 // transfer leaves it behind.
 constexpr std::chrono::seconds kCloseGrace(2);
 
 }  // namespace
 
-// What the transfer's thread and the calls' thread share; a thread left
-// behind with a call keeps it alive.
-struct TransferWatchdog::Shared {
-    Shared(HINTERNET watched) : handle(watched), speed(CurrentMinimumSpeed()), silence(CurrentMaxSilenceMs()) {}
+// What the transfer's thread and the part's thread share; a thread left
+// behind keeps it alive.
+struct TransferWatchdog::Access::Shared {
+    explicit Shared(HINTERNET watched)
+        : handle(watched), speed(CurrentMinimumSpeed()), silence(CurrentMaxSilenceMs())
+    {
+    }
 
     const HINTERNET handle;
     const MinimumSpeed speed;
     const std::chrono::milliseconds silence;
     std::mutex lock;
     std::condition_variable changed;
-    Call call;             // the call to run; empty when none waits
-    bool running = false;  // a call is under way
+    Part part;             // to run; empty when none waits
+    bool running = false;  // the part is under way
+    bool inCaller = false; // between Enter and Leave
+    bool closing = false;  // a bound was passed: the transfer's thread waits for the part
+    bool abandoned = false;
     bool stopping = false;
     uintptr_t result = 0;
-    DWORD number = 0;
-    std::string text;
     TransferReport::End verdict = TransferReport::End::Complete;
     Clock::time_point lastByte = Clock::now();
     Clock::time_point windowStart = lastByte;
@@ -59,24 +63,45 @@ struct TransferWatchdog::Shared {
     }
 };
 
-TransferWatchdog::TransferWatchdog(HINTERNET handle) : shared_(std::make_shared<Shared>(handle))
+bool TransferWatchdog::Access::Enter()
+{
+    std::lock_guard<std::mutex> hold(shared_.lock);
+    if (shared_.abandoned)
+        return false;
+    shared_.inCaller = true;
+    return true;
+}
+
+void TransferWatchdog::Access::Leave()
+{
+    std::lock_guard<std::mutex> hold(shared_.lock);
+    shared_.inCaller = false;
+    if (shared_.closing)
+        shared_.changed.notify_all();
+}
+
+void TransferWatchdog::Access::Arrived(unsigned long long count)
+{
+    std::lock_guard<std::mutex> hold(shared_.lock);
+    shared_.lastByte = Clock::now();
+    shared_.windowBytes += count;
+}
+
+TransferWatchdog::TransferWatchdog(HINTERNET handle) : shared_(std::make_shared<Access::Shared>(handle))
 {
     thread_ = std::thread([shared = shared_] {
+        Access access(*shared);
         std::unique_lock<std::mutex> hold(shared->lock);
         for (;;) {
-            shared->changed.wait(hold, [&] { return shared->call || shared->stopping; });
-            if (!shared->call)
+            shared->changed.wait(hold, [&] { return shared->part || shared->stopping; });
+            if (!shared->part)
                 return;
-            Call call = std::move(shared->call);
-            shared->call = nullptr;
+            Part part = std::move(shared->part);
+            shared->part = nullptr;
             hold.unlock();
-            DWORD number = 0;
-            std::string text;
-            const uintptr_t result = call(shared->buffer, number, text);
+            const uintptr_t result = part(shared->buffer, access);
             hold.lock();
             shared->result = result;
-            shared->number = number;
-            shared->text = std::move(text);
             shared->running = false;
             shared->changed.notify_all();
         }
@@ -99,12 +124,12 @@ TransferWatchdog::~TransferWatchdog()
         thread_.join();
 }
 
-std::optional<uintptr_t> TransferWatchdog::Run(Call call, const char*& buffer, DWORD& number, std::string& text)
+std::optional<uintptr_t> TransferWatchdog::Run(Part part)
 {
     std::unique_lock<std::mutex> hold(shared_->lock);
     if (shared_->verdict != TransferReport::End::Complete)
         return std::nullopt;
-    shared_->call = std::move(call);
+    shared_->part = std::move(part);
     shared_->running = true;
     shared_->changed.notify_all();
     while (shared_->running) {
@@ -115,23 +140,23 @@ std::optional<uintptr_t> TransferWatchdog::Run(Call call, const char*& buffer, D
         if (passed == TransferReport::End::Complete)
             continue;
         shared_->verdict = passed;
+        shared_->closing = true;
         hold.unlock();
         InternetCloseHandle(shared_->handle);
         hold.lock();
-        shared_->changed.wait_for(hold, kCloseGrace, [&] { return !shared_->running; });
+        // The caller's state in use is given back first; a blocked call
+        // gets the grace to end.
+        const Clock::time_point deadline = Clock::now() + kCloseGrace;
+        while (shared_->running) {
+            if (shared_->inCaller)
+                shared_->changed.wait(hold);
+            else if (shared_->changed.wait_until(hold, deadline) == std::cv_status::timeout && !shared_->inCaller)
+                break;
+        }
+        shared_->abandoned = shared_->running;
         return std::nullopt;
     }
-    buffer = shared_->buffer;
-    number = shared_->number;
-    text = shared_->text;
     return shared_->result;
-}
-
-void TransferWatchdog::Arrived(unsigned long long count)
-{
-    std::lock_guard<std::mutex> hold(shared_->lock);
-    shared_->lastByte = Clock::now();
-    shared_->windowBytes += count;
 }
 
 TransferReport::End TransferWatchdog::Verdict() const

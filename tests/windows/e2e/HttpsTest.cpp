@@ -122,7 +122,6 @@ TEST_F(Https, EachNetworkFaultEndsTheRunAsItMustAndTheLogNamesItsCause)
     ASSERT_TRUE(authority.Added());
     const std::string done = "程序已经更新完成!(100%)";
     const std::string failed = "更新失败,请检测网络是否正常!";
-    const std::string player = "/TAVROPlayer.dat";
     const struct {
         const char* name;
         int port;  // of the list and the files, after the endpoint's
@@ -163,8 +162,9 @@ TEST_F(Https, EachNetworkFaultEndsTheRunAsItMustAndTheLogNamesItsCause)
          failed, "failed: too many redirects (more than 10)"},
         {"a server that stalls for ever mid-body", 0,
          [&](const release_server::Release& release) {
+             const std::string player = testsupport::ReadFile(releaseDirectory() + "\\TAVROPlayer.dat");
              server.Route(release_server::FilePath(release, "TAVROPlayer.dat"),
-                          httpfixture::Reply::Stall(std::string(1000, 'p'), std::chrono::hours(1)));
+                          httpfixture::Reply::Stall(player.substr(0, player.size() / 2), std::chrono::hours(1)));
          },
          failed, "failed: the server stopped sending (no byte for 30 s)"},
         {"a first byte late but within the bounds", 0,
