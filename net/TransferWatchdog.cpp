@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,12 +32,10 @@ struct TransferWatchdog::Access::Shared {
     const std::chrono::milliseconds silence;
     std::mutex lock;
     std::condition_variable changed;
-    Part part;             // to run; empty when none waits
     bool running = false;  // the part is under way
     bool inCaller = false; // between Enter and Leave
     bool closing = false;  // a bound was passed: the transfer's thread waits for the part
     bool abandoned = false;
-    bool stopping = false;
     uintptr_t result = 0;
     TransferReport::End verdict = TransferReport::End::Complete;
     Clock::time_point lastByte = Clock::now();
@@ -87,41 +87,82 @@ void TransferWatchdog::Access::Arrived(unsigned long long count)
     shared_.windowBytes += count;
 }
 
-TransferWatchdog::TransferWatchdog(HINTERNET handle) : shared_(std::make_shared<Access::Shared>(handle))
-{
-    thread_ = std::thread([shared = shared_] {
-        Access access(*shared);
-        std::unique_lock<std::mutex> hold(shared->lock);
-        for (;;) {
-            shared->changed.wait(hold, [&] { return shared->part || shared->stopping; });
-            if (!shared->part)
-                return;
-            Part part = std::move(shared->part);
-            shared->part = nullptr;
-            hold.unlock();
-            const uintptr_t result = part(shared->buffer, access);
-            hold.lock();
-            shared->result = result;
-            shared->running = false;
-            shared->changed.notify_all();
+// A thread that runs one job after another, and waits for the next one
+// between them. Never destroyed: its thread holds it until the process
+// ends.
+class TransferWatchdog::Helper {
+public:
+    // An idle helper, or a new one.
+    static std::shared_ptr<Helper> Take()
+    {
+        {
+            std::lock_guard<std::mutex> hold(idleLock());
+            if (!idle().empty()) {
+                std::shared_ptr<Helper> helper = std::move(idle().back());
+                idle().pop_back();
+                return helper;
+            }
         }
-    });
+        auto helper = std::make_shared<Helper>();
+        std::thread([helper] { helper->serve(); }).detach();
+        return helper;
+    }
+
+    // `helper`, its last job done, is idle again.
+    static void Give(std::shared_ptr<Helper> helper)
+    {
+        std::lock_guard<std::mutex> hold(idleLock());
+        idle().push_back(std::move(helper));
+    }
+
+    void Post(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        job_ = std::move(job);
+        wake_.notify_one();
+    }
+
+private:
+    static std::mutex& idleLock()
+    {
+        static auto* const lock = new std::mutex();
+        return *lock;
+    }
+    static std::vector<std::shared_ptr<Helper>>& idle()
+    {
+        static auto* const helpers = new std::vector<std::shared_ptr<Helper>>();
+        return *helpers;
+    }
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [&] { return static_cast<bool>(job_); });
+            std::function<void()> job = std::move(job_);
+            job_ = nullptr;
+            hold.unlock();
+            job();
+            hold.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::function<void()> job_;
+};
+
+TransferWatchdog::TransferWatchdog(HINTERNET handle)
+    : shared_(std::make_shared<Access::Shared>(handle)), helper_(Helper::Take())
+{
 }
 
 TransferWatchdog::~TransferWatchdog()
 {
-    bool stuck = false;
-    {
-        std::lock_guard<std::mutex> hold(shared_->lock);
-        shared_->stopping = true;
-        stuck = shared_->running;
-    }
-    shared_->changed.notify_all();
-    // A call that never returned keeps its thread; the process's end ends it.
-    if (stuck)
-        thread_.detach();
-    else
-        thread_.join();
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    // A part that never returned keeps its helper; the process's end ends it.
+    if (!shared_->running)
+        Helper::Give(std::move(helper_));
 }
 
 std::optional<uintptr_t> TransferWatchdog::Run(Part part)
@@ -129,9 +170,15 @@ std::optional<uintptr_t> TransferWatchdog::Run(Part part)
     std::unique_lock<std::mutex> hold(shared_->lock);
     if (shared_->verdict != TransferReport::End::Complete)
         return std::nullopt;
-    shared_->part = std::move(part);
     shared_->running = true;
-    shared_->changed.notify_all();
+    helper_->Post([shared = shared_, part = std::move(part)] {
+        Access access(*shared);
+        const uintptr_t result = part(shared->buffer, access);
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->result = result;
+        shared->running = false;
+        shared->changed.notify_all();
+    });
     while (shared_->running) {
         shared_->changed.wait_until(hold, shared_->nextCheck());
         if (!shared_->running)

@@ -1,7 +1,8 @@
 // The bounds of a transfer's time, kept whatever the HTTP client does: no
 // byte for the longest silence, or a window of the minimum speed that
 // brought too little, ends it (TransferLimits.h). The transfer's blocking
-// part runs on a thread of the watchdog's own while the transfer's thread
+// part runs on a thread of the watchdogs' own (kept for the next transfer,
+// as a thread costs more than a small file's request) while the transfer's thread
 // keeps the time; once a bound is passed it closes the handle, which ends
 // a blocked call in WinInet and in the Linux client, and if the call still
 // does not return (Wine's WinInet goes on with a read whose handle was
@@ -16,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 class TransferWatchdog {
 public:
@@ -57,6 +57,7 @@ public:
     TransferReport::End Verdict() const;
 
 private:
+    class Helper;
     std::shared_ptr<Access::Shared> shared_;
-    std::thread thread_;
+    std::shared_ptr<Helper> helper_;
 };
