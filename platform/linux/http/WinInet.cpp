@@ -7,6 +7,11 @@
 // the way pass the request to the origin server. We send it as
 // "Pragma: no-cache", the form every HTTP/1.0 and HTTP/1.1 cache honours.
 //
+// Redirects are followed unless INTERNET_FLAG_NO_AUTO_REDIRECT; bodies in
+// gzip or deflate are decoded once INTERNET_OPTION_HTTP_DECODING is set on
+// the session; a failed call leaves its cause for GetLastError, in
+// WinInet's codes (InternetErrors.h).
+//
 // Proxies: both preconfigured access types take the proxies of the
 // environment (http_proxy, https_proxy, all_proxy, no_proxy). There is no
 // automatic-configuration script on Linux, so "without the script" is the
