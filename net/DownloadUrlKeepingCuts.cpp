@@ -135,7 +135,7 @@ int DownloadUrlKeepingCuts(CString url, CString localPath, CString keepPath, con
         if (!stored && !(keepable && isCut(outcome.end)))
             CFile::Remove(keepPath);
     } else {
-        outcome.storeError = GetLastError();
+        outcome.error = GetLastError();
         check.Passed(false);
         outcome.end = TransferReport::End::NotStored;
         file.Close();

@@ -3,6 +3,8 @@
 
 #include "CFile.h"
 
+#include <string>
+
 namespace {
 
 class TakeAnything : public BodyCheck {
@@ -11,22 +13,14 @@ public:
     bool Passed(bool complete) override { return complete; }
 };
 
-}  // namespace
-
-int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, TransferReport* report)
-{
-    TakeAnything anything;
-    return DownloadUrlToFile(url, localPath, maxBytes, anything, report);
-}
-
-int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
-                      TransferReport* report)
+int download(const CString& url, const CString& localPath, unsigned long long maxBytes, BodyCheck& check,
+             TransferReport* report, const std::string& extraHeaders)
 {
     ReportedTransfer transfer(report);
     HINTERNET session = OpenInternetSession();
     if (session == NULL)
         return -1;
-    HINTERNET request = OpenTransferRequest(session, url, transfer.report());
+    HINTERNET request = OpenTransferRequest(session, url, transfer.report(), extraHeaders);
     if (request == NULL) {
         InternetCloseHandle(session);
         return -1;
@@ -49,9 +43,29 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
             transfer.report().end = TransferReport::End::NotStored;
     } else {
         transfer.report().end = TransferReport::End::NotStored;
-        transfer.report().storeError = GetLastError();
+        transfer.report().error = GetLastError();
     }
     InternetCloseHandle(request);
     InternetCloseHandle(session);
     return stored ? 0 : -1;
+}
+
+}  // namespace
+
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
+                      TransferReport* report)
+{
+    return download(url, localPath, maxBytes, check, report, std::string());
+}
+
+int DownloadTextToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
+                       TransferReport* report)
+{
+    return download(url, localPath, maxBytes, check, report, kAcceptGzip);
+}
+
+int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, TransferReport* report)
+{
+    TakeAnything anything;
+    return DownloadUrlToFile(url, localPath, maxBytes, anything, report);
 }

@@ -12,7 +12,7 @@ CString FetchUrlText(CString url, TransferReport* report)
     HINTERNET session = OpenInternetSession();
     if (session == NULL)
         return failure;
-    HINTERNET request = OpenTransferRequest(session, url, transfer.report());
+    HINTERNET request = OpenTransferRequest(session, url, transfer.report(), kAcceptGzip);
     if (request == NULL) {
         InternetCloseHandle(session);
         return failure;

@@ -14,36 +14,52 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-// What one transfer did, for the caller to report: the run's log shows it.
+// What one transfer did, for the caller to report: the run's log shows it
+// (TransferCauses.h puts it in words).
 struct TransferReport {
     enum class End {
-        Complete,       // the whole body arrived and was taken
-        NoResponse,     // no session, no connection, or no HTTP response
-        ErrorStatus,    // a status of 400 or above
-        LengthInDoubt,  // a Content-Length that could not be trusted
-        TooLong,        // longer than the transfer's limit, announced or sent
-        ReadFailed,     // the connection failed or timed out under a read
-        TooSlow,        // below the minimum speed (TransferLimits.h)
-        WrongLength,    // not the length the response announced: cut short
-        NotStored,      // the body could not be written where it belongs
+        Complete,          // the whole body arrived and was taken
+        NoResponse,        // no session, no connection, or no HTTP response
+        ErrorStatus,       // a status of 400 or above
+        LengthInDoubt,     // a Content-Length that could not be trusted
+        TooLong,           // longer than the transfer's limit, announced or sent
+        ReadFailed,        // the connection failed or timed out under a read
+        TooSlow,           // below the minimum speed (TransferLimits.h)
+        Silent,            // no byte for kMaxSilenceMs (TransferLimits.h)
+        WrongLength,       // not the length the response announced: cut short
+        NotStored,         // the body could not be written where it belongs
+        TooManyRedirects,  // more than kMaxRedirects in a row
+        RedirectToHttp,    // an https request redirected to plain http: not followed
+        UnknownEncoding,   // a Content-Encoding other than gzip or deflate
+    };
+    // A response that sent the request on elsewhere.
+    struct Redirect {
+        std::string from;
+        DWORD status;
+        std::string to;  // where it led, resolved against `from`
     };
     End end = End::NoResponse;
     DWORD status = 0;              // the response's HTTP status; 0 when none came
     unsigned long long bytes = 0;  // body bytes received
     unsigned long long continuedFrom = 0;  // kept bytes the body went on from (206); 0 for a whole body
     DWORD elapsedMs = 0;           // from the call to its return
-    DWORD storeError = 0;          // the system's error code when the body could not be stored, if it gave one
+    DWORD error = 0;               // the platform's error code after the call that failed (a
+                                   // WinInet call, or the write of a body not stored); 0 for none
+    std::string detail;            // the platform's own text of the error, or the encoding refused
+    std::vector<Redirect> redirects;  // in the order followed
+    std::string url;               // where the last response came from: the URL asked, or the last redirect's
 };
 
 // An internet session named "Agent<ms counter>", using the system's proxy
-// configuration, or NULL.
+// configuration and decoding bodies in gzip or deflate, or NULL.
 HINTERNET OpenInternetSession();
 
 // The body as text (each read's bytes up to its first NUL), or "Error"
 // when the transfer fails, the server answers with a status of 400 or
 // above, or the body is longer than kMaxTextBytes. An empty body gives the
-// empty text.
+// empty text. Asks for the body in gzip.
 CString FetchUrlText(CString url, TransferReport* report = nullptr);
 
 // Stores the body at `localPath`: 0 once the whole body is there, -1
@@ -58,6 +74,11 @@ int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxByte
 // leaves nothing behind.
 int DownloadUrlToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
                       TransferReport* report = nullptr);
+
+// As above, for a text that travels at a fraction of its size compressed:
+// asks for the body in gzip.
+int DownloadTextToFile(CString url, CString localPath, unsigned long long maxBytes, BodyCheck& check,
+                       TransferReport* report = nullptr);
 
 // A body kept from a transfer that was cut off, for a later one to go on
 // with.

@@ -19,5 +19,11 @@ HINTERNET OpenInternetSession()
     // automatic-configuration script included; otherwise without the script.
     DWORD accessType = (connection & INTERNET_CONNECTION_PROXY) ? INTERNET_OPEN_TYPE_PRECONFIG
                                                                 : INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
-    return InternetOpenA(agent, accessType, NULL, NULL, 0);
+    HINTERNET session = InternetOpenA(agent, accessType, NULL, NULL, 0);
+    // A server may encode a body it was not asked to: the platform decodes
+    // gzip and deflate rather than hand over the encoded bytes.
+    BOOL decode = TRUE;
+    if (session != NULL)
+        InternetSetOptionA(session, INTERNET_OPTION_HTTP_DECODING, &decode, sizeof decode);
+    return session;
 }

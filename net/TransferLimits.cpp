@@ -7,6 +7,7 @@ namespace {
 
 std::atomic<DWORD> windowMs{kSlowTransferWindowMs};
 std::atomic<unsigned long long> minBytes{kMinBytesPerSlowWindow};
+std::atomic<DWORD> maxSilenceMs{kMaxSilenceMs};
 
 }  // namespace
 
@@ -19,4 +20,14 @@ void transfer_testing::SetMinimumSpeed(DWORD newWindowMs, unsigned long long new
 {
     windowMs = newWindowMs;
     minBytes = newMinBytes;
+}
+
+DWORD CurrentMaxSilenceMs()
+{
+    return maxSilenceMs.load();
+}
+
+void transfer_testing::SetMaxSilence(DWORD ms)
+{
+    maxSilenceMs = ms;
 }

@@ -22,6 +22,13 @@ constexpr unsigned long long kMaxListBytes = 64ull * 1024 * 1024;
 constexpr DWORD kSlowTransferWindowMs = 60000;
 constexpr unsigned long long kMinBytesPerSlowWindow = 1024ull * 60;
 
+// A transfer that brings no byte for this long has stopped: WinInet's own
+// receive time-out, which Wine's WinInet does not apply to a read.
+constexpr DWORD kMaxSilenceMs = 30000;
+
+// More redirects in a row than this is a loop (WinHTTP's default limit).
+constexpr int kMaxRedirects = 10;
+
 struct MinimumSpeed {
     DWORD windowMs;
     unsigned long long minBytes;  // in each window
@@ -30,3 +37,6 @@ struct MinimumSpeed {
 // The minimum speed in force: the constants above, unless a test set another
 // (TransferTesting.h).
 MinimumSpeed CurrentMinimumSpeed();
+
+// The longest silence in force: kMaxSilenceMs, unless a test set another.
+DWORD CurrentMaxSilenceMs();

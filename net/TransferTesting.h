@@ -1,5 +1,5 @@
-// A hook that lets tests reach the slow-transfer limit in a moment. The
-// program never calls it.
+// Hooks that let tests reach the transfer limits in a moment. The
+// program never calls them.
 #pragma once
 
 #include "win32_api.h"
@@ -10,5 +10,9 @@ namespace transfer_testing {
 // `minBytes`. The defaults are kSlowTransferWindowMs and
 // kMinBytesPerSlowWindow.
 void SetMinimumSpeed(DWORD windowMs, unsigned long long minBytes);
+
+// Every later transfer fails after `ms` without a byte. The default is
+// kMaxSilenceMs.
+void SetMaxSilence(DWORD ms);
 
 }  // namespace transfer_testing

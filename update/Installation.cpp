@@ -4,6 +4,7 @@
 #include "PathList.h"
 #include "PublicKey.h"
 #include "RunPaths.h"
+#include "TransferCauses.h"
 
 namespace {
 

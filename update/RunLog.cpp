@@ -1,5 +1,7 @@
 #include "RunLog.h"
 
+#include "TransferCauses.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -24,37 +26,6 @@ void appendEscaped(std::string& out, const char* bytes, size_t count, bool keepP
         }
     }
 }
-
-const char* describe(TransferReport::End end)
-{
-    using End = TransferReport::End;
-    switch (end) {
-    case End::Complete: return "complete";
-    case End::NoResponse: return "no response";
-    case End::ErrorStatus: return "error status";
-    case End::LengthInDoubt: return "Content-Length not to be trusted";
-    case End::TooLong: return "longer than its limit";
-    case End::ReadFailed: return "a read failed (the connection cut or timed out)";
-    case End::TooSlow: return "slower than the minimum speed";
-    case End::WrongLength: return "not the length announced";
-    case End::NotStored: return "could not be stored";
-    }
-    return "?";
-}
-
-}  // namespace
-
-std::string SystemErrorText(DWORD error)
-{
-    switch (error) {
-    case ERROR_DISK_FULL: return "no space left on the disk (error 112)";
-    case ERROR_ACCESS_DENIED: return "access denied (error 5)";
-    case ERROR_PATH_NOT_FOUND: return "the directory is not there (error 3)";
-    }
-    return "system error " + std::to_string(error);
-}
-
-namespace {
 
 std::string joined(std::initializer_list<LogPart> parts)
 {
@@ -114,17 +85,33 @@ void RunLog::Line(std::initializer_list<LogPart> parts)
 
 void RunLog::Request(const CString& url, const TransferReport& report)
 {
-    std::string outcome = report.status == 0 ? std::string("no response")
-                                             : "status " + std::to_string(report.status) + ", " +
-                                                   std::to_string(report.bytes) + " bytes";
+    using End = TransferReport::End;
+    // A redirect not followed shows on the line of the response that made it.
+    const bool refused =
+        (report.end == End::RedirectToHttp || report.end == End::TooManyRedirects) && !report.redirects.empty();
+    const size_t followed = report.redirects.size() - (refused ? 1 : 0);
+    for (size_t i = 0; i < followed; ++i) {
+        const TransferReport::Redirect& hop = report.redirects[i];
+        Line({"GET ", CString(hop.from.c_str()), ": status ", hop.status, ", redirected to ", CString(hop.to.c_str())});
+    }
+    const CString answered = report.url.empty() ? url : CString(report.url.c_str());
+    const std::string elapsed = std::to_string(report.elapsedMs) + " ms";
+    if (report.status == 0) {
+        Line({"GET ", answered, ": ", TransferFailure(report).c_str(), ", ", elapsed.c_str()});
+        return;
+    }
+    std::string outcome = "status " + std::to_string(report.status) + ", " + std::to_string(report.bytes) + " bytes";
     if (report.continuedFrom > 0)
         outcome += ", on from " + std::to_string(report.continuedFrom) + " kept bytes";
-    outcome += ", " + std::to_string(report.elapsedMs) + " ms";
-    if (report.status != 0 && report.end != TransferReport::End::Complete)
-        outcome += std::string(", failed: ") + describe(report.end);
-    if (report.end == TransferReport::End::NotStored && report.storeError != 0)
-        outcome += ": " + SystemErrorText(report.storeError);
-    Line({"GET ", url, ": ", outcome.c_str()});
+    if (refused) {
+        Line({"GET ", answered, ": status ", report.status, ", redirected to ", CString(report.redirects.back().to.c_str()),
+              ", ", elapsed.c_str(), ", failed: ", TransferFailure(report).c_str()});
+        return;
+    }
+    outcome += ", " + elapsed;
+    if (report.end != End::Complete)
+        outcome += ", failed: " + TransferFailure(report);
+    Line({"GET ", answered, ": ", outcome.c_str()});
 }
 
 void RunLog::End(const char* outcome, std::initializer_list<LogPart> why)

@@ -27,9 +27,6 @@
 
 constexpr size_t kMaxQuotedBytes = 512;
 
-// A system error code in words, for the causes a run meets writing a file
-// ("no space left on the disk (error 112)"); any other by its number.
-std::string SystemErrorText(DWORD error);
 constexpr size_t kMaxLogBytes = 1024 * 1024;
 
 // One piece of a line: a phrase of the program's own, escaped but for its
@@ -60,7 +57,9 @@ public:
 
     void Line(std::initializer_list<LogPart> parts);
     // `GET "url": status 200, 1234 bytes, 56 ms` and how it failed, or
-    // `GET "url": no response, 56 ms`.
+    // `GET "url": no response (why), 56 ms` (TransferCauses.h); before it,
+    // `GET "url": status 302, redirected to "url"` for each redirect
+    // followed. The last line names the URL the response came from.
     void Request(const CString& url, const TransferReport& report);
     // The last line, `end: OUTCOME: WHY (after N ms)`; the log is closed.
     void End(const char* outcome, std::initializer_list<LogPart> why);

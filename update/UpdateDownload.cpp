@@ -258,7 +258,7 @@ bool DownloadUpdate(UpdateRun& run)
     ListBytes listBytes;
     TransferReport transfer;
     const bool listArrived =
-        DownloadUrlToFile(run.offer.listUrl, listPath, kMaxListBytes, listBytes, &transfer) == 0;
+        DownloadTextToFile(run.offer.listUrl, listPath, kMaxListBytes, listBytes, &transfer) == 0;
     run.log.Request(run.offer.listUrl, transfer);
     if (!listArrived)
         return fail(run, {"the update list did not arrive"});

@@ -119,7 +119,7 @@ TEST_F(RunLog, AWholeRunShowsTheReplyEachRequestItsDecisionsAndItsEnd)
          [&] { server.Route("/index.asp", Reply::Raw("")); },
          [&] {
              return Lines{opening(reply)[0], opening(reply)[1],
-                          get("/index.asp?action=Auto") + "no response, N ms",
+                          get("/index.asp?action=Auto") + "no response (the server's answer is not an HTTP response), N ms",
                           "end: failed: no version reply (after N ms)"};
          }},
         {"a failed transfer", [&] { server.Route("/files/b.exe", Reply::Body("Not Found", 404)); },
@@ -133,8 +133,23 @@ TEST_F(RunLog, AWholeRunShowsTheReplyEachRequestItsDecisionsAndItsEnd)
          [&] {
              return opening(reply) + updateDue("2.0.1.0") +
                     Lines{aDll,
-                          get("/files/b.exe") + "status 200, 1000 bytes, N ms, failed: a read failed (the connection cut or timed out)",
+                          get("/files/b.exe") + "status 200, 1000 bytes, N ms, failed: a read failed (the connection was aborted)",
                           "end: failed: the file \"b.exe\" did not arrive (after N ms)"};
+         }},
+        {"a file that a redirect sent elsewhere",
+         [&] {
+             server.Route("/files/b.exe", Reply::Redirect("/moved/b.exe", 301));
+             server.Route("/moved/b.exe", Reply::Redirect(server.Url("/files/2/b.exe"), 307));
+             server.Route("/files/2/b.exe", Reply::Body(twoFiles[1].bytes));
+         },
+         [&] {
+             return opening(reply) + updateDue("2.0.1.0") +
+                    Lines{aDll,
+                          get("/files/b.exe") + "status 301, redirected to \"" + server.Url("/moved/b.exe") + "\"",
+                          get("/moved/b.exe") + "status 307, redirected to \"" + server.Url("/files/2/b.exe") + "\"",
+                          get("/files/2/b.exe") + "status 200, 40000 bytes, N ms",
+                          "end: done: 2 files installed, the version \"2.0.1.0\" recorded, the setup program \"" +
+                              setup + "\" could not be opened (after N ms)"};
          }},
         {"a failed copy", [&] { fs::create_directory(install + "/b.exe"); },
          [&] {

@@ -8,15 +8,15 @@ namespace wininet {
 namespace {
 
 std::mutex tableLock;
-std::unordered_map<HINTERNET, std::unique_ptr<InternetHandle>>& Table()
+std::unordered_map<HINTERNET, std::shared_ptr<InternetHandle>>& Table()
 {
-    static std::unordered_map<HINTERNET, std::unique_ptr<InternetHandle>> table;
+    static std::unordered_map<HINTERNET, std::shared_ptr<InternetHandle>> table;
     return table;
 }
 
 }  // namespace
 
-HINTERNET AddHandle(std::unique_ptr<InternetHandle> object)
+HINTERNET AddHandle(std::shared_ptr<InternetHandle> object)
 {
     HINTERNET handle = object.get();
     std::lock_guard<std::mutex> hold(tableLock);
@@ -24,16 +24,16 @@ HINTERNET AddHandle(std::unique_ptr<InternetHandle> object)
     return handle;
 }
 
-InternetHandle* FindAnyHandle(HINTERNET handle)
+std::shared_ptr<InternetHandle> FindAnyHandle(HINTERNET handle)
 {
     std::lock_guard<std::mutex> hold(tableLock);
     auto found = Table().find(handle);
-    return found == Table().end() ? nullptr : found->second.get();
+    return found == Table().end() ? nullptr : found->second;
 }
 
 bool RemoveHandle(HINTERNET handle)
 {
-    std::unique_ptr<InternetHandle> doomed;
+    std::shared_ptr<InternetHandle> doomed;
     {
         std::lock_guard<std::mutex> hold(tableLock);
         auto found = Table().find(handle);
@@ -42,7 +42,9 @@ bool RemoveHandle(HINTERNET handle)
         doomed = std::move(found->second);
         Table().erase(found);
     }
-    // Destroyed outside the lock: closing a request may take a while.
+    // Outside the lock: closing a request may take a while. A call still
+    // running on it holds it until it returns.
+    doomed->Abandon();
     return true;
 }
 

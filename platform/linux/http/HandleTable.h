@@ -1,6 +1,8 @@
 // The live internet handles. A handle is the address of its object, but it
 // is looked up here before use, so a stale, foreign or wrongly typed handle
-// is refused instead of being dereferenced.
+// is refused instead of being dereferenced. A call holds its object while
+// it runs, so another thread may close the handle meanwhile, as WinInet
+// allows: the object is told (Abandon) and goes once the call returns.
 #pragma once
 
 #include "win32_api.h"
@@ -12,21 +14,25 @@ namespace wininet {
 class InternetHandle {
 public:
     virtual ~InternetHandle() = default;
+    // The handle was closed, maybe from another thread while a call on it
+    // waits: that call is to end soon, and the object is used no more.
+    virtual void Abandon() {}
 };
 
-HINTERNET AddHandle(std::unique_ptr<InternetHandle> object);
+HINTERNET AddHandle(std::shared_ptr<InternetHandle> object);
 
 // The object behind `handle` if it is live, else nullptr.
-InternetHandle* FindAnyHandle(HINTERNET handle);
+std::shared_ptr<InternetHandle> FindAnyHandle(HINTERNET handle);
 
 // The object behind `handle` if it is live and a T, else nullptr.
 template <class T>
-T* FindHandle(HINTERNET handle)
+std::shared_ptr<T> FindHandle(HINTERNET handle)
 {
-    return dynamic_cast<T*>(FindAnyHandle(handle));
+    return std::dynamic_pointer_cast<T>(FindAnyHandle(handle));
 }
 
-// Destroys the object; false when `handle` is not live.
+// Takes `handle` out of the live ones and abandons its object; false when
+// it is not live.
 bool RemoveHandle(HINTERNET handle);
 
 }  // namespace wininet

@@ -1,6 +1,7 @@
 #include "UrlRequest.h"
 
 #include "ConnectionPool.h"
+#include "InternetErrors.h"
 #include "MultiHandles.h"
 #include "TransferTimeouts.h"
 
@@ -94,11 +95,15 @@ std::unique_ptr<UrlRequest> UrlRequest::Open(const RequestSettings& settings)
 {
     InitialiseCurlOnce();
     std::unique_ptr<UrlRequest> request(new UrlRequest());
-    if (!request->Configure(settings))
+    if (!request->Configure(settings)) {
+        request->ReportFailure();
         return nullptr;
+    }
     request->Drive([&] { return request->headersDone_; });
-    if (!request->headersDone_ && !(request->finished_ && request->result_ == CURLE_OK))
+    if (!request->headersDone_ && !(request->finished_ && request->result_ == CURLE_OK)) {
+        request->ReportFailure();
         return nullptr;
+    }
     return request;
 }
 
@@ -106,8 +111,11 @@ bool UrlRequest::Configure(const RequestSettings& settings)
 {
     multi_ = TakeMultiHandle();
     easy_ = curl_easy_init();
-    if (multi_ == nullptr || easy_ == nullptr)
+    if (multi_ == nullptr || easy_ == nullptr) {
+        Fail(CURLE_OUT_OF_MEMORY);
         return false;
+    }
+    followRedirects_ = settings.followRedirects;
     for (const std::string& header : settings.headers) {
         curl_slist* grown = curl_slist_append(headers_, header.c_str());
         if (grown == nullptr)
@@ -120,7 +128,8 @@ bool UrlRequest::Configure(const RequestSettings& settings)
     bool ok = curl_easy_setopt(easy_, CURLOPT_URL, settings.url.c_str()) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, settings.followRedirects ? 1L : 0L) == CURLE_OK &&
+              curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_) == CURLE_OK &&
               curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs)) == CURLE_OK &&
@@ -137,10 +146,25 @@ bool UrlRequest::Configure(const RequestSettings& settings)
               curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this) == CURLE_OK;
     if (ok && !settings.agent.empty())
         ok = curl_easy_setopt(easy_, CURLOPT_USERAGENT, settings.agent.c_str()) == CURLE_OK;
+    // libcurl decodes what it may announce; the caller's own headers say
+    // what is asked for, and an empty Accept-Encoding line asks for nothing.
+    if (ok && settings.decode) {
+        ok = curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate") == CURLE_OK;
+        const bool asks = std::any_of(settings.headers.begin(), settings.headers.end(), [](const std::string& line) {
+            return StartsWithNoCase(line.data(), line.size(), "Accept-Encoding:");
+        });
+        if (ok && !asks) {
+            curl_slist* grown = curl_slist_append(headers_, "Accept-Encoding:");
+            ok = grown != nullptr;
+            headers_ = grown != nullptr ? grown : headers_;
+        }
+    }
     // An empty proxy name turns off the environment's proxies.
     if (ok && !settings.useProxy)
         ok = curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
     added_ = ok && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    if (!added_)
+        Fail(CURLE_FAILED_INIT);
     return added_;
 }
 
@@ -158,11 +182,16 @@ UrlRequest::~UrlRequest()
 
 bool UrlRequest::Read(char* buffer, size_t size, size_t& count)
 {
+    count = 0;
+    if (abandoned_) {
+        Fail(CURLE_ABORTED_BY_CALLBACK);
+        return ReportFailure();
+    }
     count = TakeHeld(buffer, size);
     if (count > 0 || size == 0)
         return true;
     if (finished_)
-        return result_ == CURLE_OK;
+        return result_ == CURLE_OK || ReportFailure();
 
     target_ = buffer;
     room_ = size;
@@ -173,18 +202,42 @@ bool UrlRequest::Read(char* buffer, size_t size, size_t& count)
     count = delivered_;
     target_ = nullptr;
     room_ = 0;
-    return count > 0 || result_ == CURLE_OK;
+    return count > 0 || result_ == CURLE_OK || ReportFailure();
 }
 
 bool UrlRequest::Available(size_t& count)
 {
+    count = 0;
+    if (abandoned_) {
+        Fail(CURLE_ABORTED_BY_CALLBACK);
+        return ReportFailure();
+    }
     if (HeldSize() == 0 && !finished_) {
         Resume();
         if (HeldSize() == 0)
             Drive([&] { return HeldSize() > 0; });
     }
     count = HeldSize();
-    return count > 0 || result_ == CURLE_OK;
+    return count > 0 || result_ == CURLE_OK || ReportFailure();
+}
+
+void UrlRequest::Abandon()
+{
+    abandoned_ = true;
+    if (multi_ != nullptr)
+        curl_multi_wakeup(multi_);
+}
+
+bool UrlRequest::ReportFailure() const
+{
+    long verifyResult = 0;
+    long osErrno = 0;
+    if (easy_ != nullptr) {
+        curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+    }
+    ReportCurlFailure(result_, verifyResult, osErrno, errorText_);
+    return false;
 }
 
 void UrlRequest::Resume()
@@ -232,6 +285,10 @@ void UrlRequest::Drive(Enough enough)
 {
     lastActivity_ = Clock::now();
     while (!finished_) {
+        if (abandoned_) {
+            Fail(CURLE_ABORTED_BY_CALLBACK);
+            return;
+        }
         int running = 0;
         if (curl_multi_perform(multi_, &running) != CURLM_OK) {
             Fail(CURLE_RECV_ERROR);
@@ -325,14 +382,12 @@ size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
         request->contentLengths_.clear();
         request->spacedContentLength_ = false;
         request->fields_.clear();
-    } else if (StartsWithNoCase(data, length, "Location:")) {
-        request->sawLocation_ = true;
     } else if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
         // The end of one response's headers: final unless it is an interim
         // response or a redirect that libcurl is about to follow.
         request->atStatusLine_ = true;
         long status = request->StatusCode();
-        bool redirect = status >= 300 && status < 400 && request->sawLocation_;
+        bool redirect = request->followRedirects_ && status >= 300 && status < 400 && request->sawLocation_;
         if (status >= 200 && !redirect) {
             // A body whose end is in doubt is no body: the transfer fails,
             // and libcurl closes the connection instead of pooling it.
@@ -343,6 +398,8 @@ size_t UrlRequest::OnHeader(char* data, size_t size, size_t count, void* self)
     } else {
         bool spaced = false;
         if (std::optional<std::pair<std::string, std::string>> field = FieldOf(data, length, spaced)) {
+            if (strcasecmp(field->first.c_str(), "Location") == 0)
+                request->sawLocation_ = true;
             if (strcasecmp(field->first.c_str(), "Content-Length") == 0) {
                 request->contentLengths_.push_back(field->second);
                 request->spacedContentLength_ = request->spacedContentLength_ || spaced;

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,24 +20,32 @@ struct RequestSettings {
     std::string url;
     std::string agent;
     bool useProxy = true;  // the proxies the environment configures
+    bool followRedirects = true;
+    bool decode = false;  // a body in gzip or deflate arrives decoded
     std::vector<std::string> headers;
 };
 
 class UrlRequest : public InternetHandle {
 public:
     // Sends the request and waits for the headers of the final response
-    // (redirects followed); nullptr when they do not arrive.
+    // (redirects followed, when they are); nullptr when they do not
+    // arrive, the cause reported as GetLastError reads it.
     static std::unique_ptr<UrlRequest> Open(const RequestSettings& settings);
     ~UrlRequest() override;
     UrlRequest(const UrlRequest&) = delete;
     UrlRequest& operator=(const UrlRequest&) = delete;
 
-    // Up to `size` bytes of the body. False on a transfer error; true with
-    // count 0 at the end of the body.
+    // Up to `size` bytes of the body. False on a transfer error, its cause
+    // reported as GetLastError reads it; true with count 0 at the end of the
+    // body.
     bool Read(char* buffer, size_t size, size_t& count);
     // Waits until some of the body has arrived: how much the next read may
-    // take at once. False on a transfer error; true with count 0 at the end.
+    // take at once. False on a transfer error, reported as Read reports it;
+    // true with count 0 at the end.
     bool Available(size_t& count);
+    // From any thread: the call under way ends as cancelled, and so does
+    // every later one.
+    void Abandon() override;
     long StatusCode() const;
     // The URL the final response came from, redirects followed.
     std::string EffectiveUrl() const;
@@ -56,6 +65,8 @@ private:
     void Drive(Enough enough);
     void CollectResult();
     void Fail(CURLcode reason);
+    // False, once the cause of the transfer's failure is reported.
+    bool ReportFailure() const;
     void Resume();
     size_t HeldSize() const;
     size_t TakeHeld(char* buffer, size_t size);
@@ -68,6 +79,9 @@ private:
     CURL* easy_ = nullptr;
     bool added_ = false;  // easy_ is in multi_
     curl_slist* headers_ = nullptr;
+    char errorText_[CURL_ERROR_SIZE] = {};
+    std::atomic<bool> abandoned_{false};
+    bool followRedirects_ = true;
     std::chrono::milliseconds receiveTimeout_{0};
 
     bool connected_ = false;   // the request may go out; the receive time-out applies

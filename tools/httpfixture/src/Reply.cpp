@@ -2,6 +2,7 @@
 
 #include "Exchange.h"
 #include "GeneratedBody.h"
+#include "StoredEncoding.h"
 
 #include <algorithm>
 
@@ -103,6 +104,23 @@ Reply Reply::StallBeforeHeaders(std::chrono::milliseconds hold)
     return Reply([hold](Exchange& exchange) {
         exchange.stop.WaitFor(hold);
         exchange.response.set_content("", kContentType);
+    });
+}
+
+Reply Reply::Encoded(std::string encoding, std::string bytes)
+{
+    const std::string sent = encoding == "gzip" ? GzipStored(bytes) : encoding == "deflate" ? DeflateStored(bytes) : bytes;
+    return Reply([encoding = std::move(encoding), sent](Exchange& exchange) {
+        exchange.response.set_header("Content-Encoding", encoding);
+        exchange.response.set_content(sent, kContentType);
+    });
+}
+
+Reply Reply::BodyAfter(std::string bytes, std::chrono::milliseconds wait)
+{
+    return Reply([bytes = std::move(bytes), wait](Exchange& exchange) {
+        exchange.stop.WaitFor(wait);
+        exchange.response.set_content(bytes, kContentType);
     });
 }
 

@@ -37,6 +37,13 @@ public:
     // Sends nothing at all until `hold` passes or the server stops; then
     // an empty 200 response.
     static Reply StallBeforeHeaders(std::chrono::milliseconds hold);
+    // `bytes` in the Content-Encoding `encoding`: "gzip" and "deflate" (a
+    // bare stream) are encoded here, in uncompressed blocks; under any other
+    // name `bytes` go as they are.
+    static Reply Encoded(std::string encoding, std::string bytes);
+    // `bytes` as Body sends them, once `wait` has passed with nothing sent
+    // (or the server stops).
+    static Reply BodyAfter(std::string bytes, std::chrono::milliseconds wait);
     // `size` bytes of GeneratedByte, produced while they are sent, so any
     // size costs no memory.
     static Reply Generated(uint64_t size);
