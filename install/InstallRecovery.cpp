@@ -3,6 +3,7 @@
 #include "InstallJournal.h"
 #include "InstallManifest.h"
 #include "InstallSteps.h"
+#include "VersionRecord.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ Recovery recover(const CString& installDirectory)
     case JournalState::Committed:
         if (!BackupsAreOurs(journal))
             return setAside(installDirectory);
+        // The cut may have come while the record was written.
+        RestoreRecordAuthor();
         if (!RecordVersion(journal.version))
             return rollBack(journal);
         if (!CommitNewManifest(installDirectory))

@@ -4,6 +4,12 @@
 
 const char kInitialVersion[] = "2.0.0.0";
 
+namespace {
+
+const char kAuthor[] = "TAVRO";
+
+}  // namespace
+
 CString VersionRecordDirectory()
 {
     char directory[MAX_PATH] = {};
@@ -21,7 +27,7 @@ CString SeedVersionRecord()
     const CString version = ReadVersionKey(path, "Ver", kInitialVersion);
     if (version == kInitialVersion) {
         WriteVersionKey(path, "Ver", kInitialVersion);
-        WriteVersionKey(path, "Author", "TAVRO");
+        WriteVersionKey(path, "Author", kAuthor);
     }
     return version;
 }
@@ -29,6 +35,13 @@ CString SeedVersionRecord()
 CString ReadInstalledVersion() { return ReadVersionKey(VersionRecordPath(), "Ver", kInitialVersion); }
 
 BOOL WriteInstalledVersion(CString version) { return WriteVersionKey(VersionRecordPath(), "Ver", version); }
+
+void RestoreRecordAuthor()
+{
+    const CString path = VersionRecordPath();
+    if (ReadVersionKey(path, "Author", "").IsEmpty())
+        WriteVersionKey(path, "Author", kAuthor);
+}
 
 namespace {
 

@@ -23,6 +23,11 @@ CString SeedVersionRecord();
 CString ReadInstalledVersion();
 // FALSE when the record could not be written; it then keeps what it had.
 BOOL WriteInstalledVersion(CString version);
+// Puts back the key only seeding writes ("Author") when the record has lost
+// it: on Windows the system's profile writer rewrites the record in place,
+// so a power cut while it wrote the version may leave the record empty, and
+// the installation's recovery writes the version again but knows no other key.
+void RestoreRecordAuthor();
 
 // Whether the record, once it holds `version`, reads it back byte for byte.
 // It does not for a version longer than kLongestVersion (a read cuts it),

@@ -206,9 +206,9 @@ std::map<std::string, std::string> outside(const Machine& machine)
     return files;
 }
 
-// The one fault the NTFS rules find that the test lets pass: the system's
-// profile writer rewrites the record in place (docs/architecture.md, What a
-// power cut leaves).
+// Under the NTFS rules the system's profile writer, which rewrites the
+// record in place, may leave it empty (docs/architecture.md, What a power
+// cut leaves): the recovery must put back what seeding wrote.
 const char kLostOtherKeys[] = "the record lost its other keys";
 
 // What is wrong once the program has started on a state, or "".
@@ -271,7 +271,6 @@ struct Tally {
     size_t perPhase[kPhases] = {};
     size_t produced = 0;
     size_t recoveriesRecorded = 0;
-    size_t recordsThatLostTheirOtherKeys = 0;
     std::vector<std::string> failures;
 };
 
@@ -310,11 +309,6 @@ std::string startOn(const Recording& recording, const CrashState& state, bool re
     const Ended next = start(machine, {TAVRO_KILL_CHILD, "start"}, std::chrono::milliseconds::zero(), "",
                              recordRecovery ? recorderEnvironment(machine, records / "calls") : Lines{});
     std::string failure = brokenPromise(machine, outsideBefore, next);
-    if (failure == kLostOtherKeys && rules == Rules::WindowsNtfs) {
-        std::lock_guard<std::mutex> guard(tally.lock);
-        ++tally.recordsThatLostTheirOtherKeys;
-        failure.clear();
-    }
     if (!failure.empty() || !recordRecovery)
         return failure;
     recovery.calls = powercut::ReadRecord(records / "calls");
@@ -422,8 +416,7 @@ protected:
                     nameOf(rules), recording.calls.size(), tally.produced, judged, tally.recoveriesRecorded,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
         for (int phase = 0; phase < kPhases; ++phase)
-            std::printf(" %s %zu,", kPhaseNames[phase], tally.perPhase[phase]);
-        std::printf(" the record's other keys lost in %zu\n", tally.recordsThatLostTheirOtherKeys);
+            std::printf(" %s %zu%s", kPhaseNames[phase], tally.perPhase[phase], phase + 1 < kPhases ? "," : "\n");
     }
 
     Machine machine_;
