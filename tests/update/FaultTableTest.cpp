@@ -146,7 +146,7 @@ TEST_F(FaultTable, AFullTemporaryDirectoryFailsTheDownloads)
     // A mounted tmpfs is everyone's (mode 1777), so the log lies beside the
     // record, where there is room to say why.
     const std::string log = ReadFile(config + "/TAVROUpdate.log");
-    EXPECT_NE(log.find("failed: could not be stored: no space left on the disk (error 112)"), std::string::npos)
+    EXPECT_NE(log.find("failed: could not be stored (no space left on the disk (error 112))"), std::string::npos)
         << log;
     EXPECT_NE(log.find("\r\nend: failed: "), std::string::npos) << log;
 }
