@@ -5,13 +5,16 @@
 // it is touched, where a read simply comes back short. The buffer is
 // anonymous memory in huge pages where the system has them: a patch's base
 // of 256 MiB is one view, and faulting in its 65,536 small pages cost eight
-// times the read itself.
+// times the read itself. A view smaller than a huge page comes from the
+// heap: a mapping made and unmade for each of 50,000 small installed files
+// cost more than hashing them.
 #include "FileView.h"
 
 #include "native_path.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +24,29 @@ namespace {
 
 // Each read of a view: a mebibyte, which the huge pages take as they come.
 constexpr size_t kReadStep = 1024 * 1024;
+
+// A view this long or longer is mapped in huge pages; a shorter one is
+// heap memory. Which one a buffer is follows from its length alone.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+void* newBuffer(size_t length)
+{
+    if (length < kHugePage)
+        return std::malloc(length);
+    void* buffer = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (buffer == MAP_FAILED)
+        return nullptr;
+    ::madvise(buffer, length, MADV_HUGEPAGE);
+    return buffer;
+}
+
+void freeBuffer(void* buffer, size_t length)
+{
+    if (length < kHugePage)
+        std::free(buffer);
+    else
+        ::munmap(buffer, length);
+}
 
 }  // namespace
 
@@ -49,10 +75,9 @@ const char* FileView::Bytes(uint64_t offset, size_t length)
         return nullptr;
     if (length > viewLength_) {
         Release();
-        void* buffer = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (buffer == MAP_FAILED)
+        void* buffer = newBuffer(length);
+        if (buffer == nullptr)
             return nullptr;
-        ::madvise(buffer, length, MADV_HUGEPAGE);
         view_ = buffer;
         viewLength_ = length;
     }
@@ -73,7 +98,7 @@ const char* FileView::Bytes(uint64_t offset, size_t length)
 void FileView::Release()
 {
     if (view_ != nullptr)
-        ::munmap(view_, viewLength_);
+        freeBuffer(view_, viewLength_);
     view_ = nullptr;
     viewLength_ = 0;
 }
